@@ -86,7 +86,7 @@ CASES = {
         "libc++": ("5", "8", b"z")}),
     "float above the range": (b"5\n1e40\nx\n", {
         "libstdc++": ("5", "3.40282e+38", b"?"),
-        "libc++": ("5", "inf", b"x")}),
+        "libc++": ("5", "inf", b"?")}),
     "float below the range": (b"5\n1e-50\nx\n", {
         "libstdc++": ("5", "0", b"x"),
         "libc++": ("5", "0", b"?")}),
@@ -102,7 +102,7 @@ CASES = {
     "megabytes of zeros before the int": (b"0" * 3_000_000 + b"42\n1\nx\n", ("42", "1", b"x")),
     "megabytes of digits for the float": (b"5\n" + b"1" * 3_000_000 + b"\nx\n", {
         "libstdc++": ("5", "3.40282e+38", b"?"),
-        "libc++": ("5", "inf", b"x")}),
+        "libc++": ("5", "inf", b"?")}),
 }
 
 

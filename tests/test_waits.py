@@ -9,12 +9,12 @@ when the program flushes it.
 import os
 import unittest
 
-from dialogue import PROMPTS, Session, echo_sentence
+from dialogue import NEWLINE, PROMPTS, Session, echo_sentence
 
 TERMINAL = os.environ.get("DIALOGUE_TRANSPORT", "terminal") == "terminal"
 # What pressing Enter sends, and what a terminal shows for a line end.
 ENTER = b"\r" if TERMINAL else b"\n"
-SHOWN_NEWLINE = b"\r\n" if TERMINAL else b"\n"
+SHOWN_NEWLINE = b"\r\n" if TERMINAL else NEWLINE
 
 
 def typed(text):

@@ -16,6 +16,8 @@ WINESERVER = os.environ["DIALOGUE_WINESERVER"]
 
 
 def start():
+    # wineserver serves an existing prefix folder only; wineboot fills it.
+    os.makedirs(os.environ["WINEPREFIX"], exist_ok=True)
     subprocess.run([WINESERVER, "--persistent"], check=True, timeout=60, **QUIET)
     # A new prefix is set up here, which takes a while.
     subprocess.run([os.environ["DIALOGUE_EMULATOR"], "wineboot"], check=True, timeout=600, **QUIET)
