@@ -5,11 +5,10 @@
 
 int main()
 {
-    // A read that fails or is skipped because an earlier read failed may
-    // leave its answer untouched, so each answer starts from a printable
-    // value: 0 for the numbers and '?' for the character. A failed number
-    // read itself stores what the library stores (0, or the nearest
-    // limit on overflow).
+    // A read skipped because an earlier one failed leaves its answer as it
+    // was, so each answer starts printable: 0 for the numbers, '?' for the
+    // character. A failed number read stores what the library stores there
+    // (0 when there is no number, a limit or infinity when out of range).
     int integer_answer = 0;
     float float_answer = 0.0f;
     char char_answer = '?';
