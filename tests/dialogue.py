@@ -1,4 +1,5 @@
-"""What the tests share: how to start the built program and what it writes.
+"""What the tests share: how to start the built program, what it writes,
+and the ways of talking to it interactively.
 
 CTest hands over the program and the facts of the platform it was built for
 in environment variables (see tests/CMakeLists.txt):
@@ -8,14 +9,18 @@ in environment variables (see tests/CMakeLists.txt):
   DIALOGUE_NEWLINE          "lf", or "crlf" where text streams write CR LF
   DIALOGUE_EXPONENT_DIGITS  least number of exponent digits in scientific notation
   DIALOGUE_STDLIB           "libstdc++" or "libc++": whose stream extraction runs
+  DIALOGUE_TMUX             tmux, for the console sessions
 """
 
 import os
 import re
 import select
+import shlex
 import subprocess
+import sys
 import tempfile
 import time
+import unittest
 
 PROGRAM = os.environ["DIALOGUE_PROGRAM"]
 EMULATOR = os.environ.get("DIALOGUE_EMULATOR", "")
@@ -26,16 +31,30 @@ STDLIB = os.environ.get("DIALOGUE_STDLIB", "libstdc++")
 # Bound for anything that must end: generous, so that a loaded machine
 # never turns a pass into a failure.
 ENDS_WITHIN = 30.0
+# Once one wait has run out, the program is known to be at fault, and every
+# later wait in the same test run gives up after this much: a program that
+# never flushes fails the suite in seconds instead of minutes.
+AFTER_A_TIMEOUT = 1.0
 # How long a program that must wait is watched before it counts as waiting.
 # A program that wrongly goes on is caught by this only when it is quick,
-# but a waiting program is never taken for a wrong one, however slow.
-WAIT_PAUSE = 0.4
+# but a waiting program is never taken for a wrong one, however slow. An
+# emulated program is slow to react, so it is watched longer.
+WAIT_PAUSE = 1.5 if EMULATOR else 0.4
 
 PROMPTS = (
     b" Anna luku (int):  ",
     b" Anna luku (float):  ",
     b" Anna kirjain tai merkki (char): ",
 )
+
+
+def run_tests():
+    """unittest's main, with CTest's exit codes: 77 (skipped) when every
+    test was skipped, so that a skip is never counted as a pass."""
+    result = unittest.main(module="__main__", exit=False, verbosity=2).result
+    if not result.wasSuccessful():
+        sys.exit(1)
+    sys.exit(77 if result.testsRun <= len(result.skipped) else 0)
 
 
 def command(args=()):
@@ -64,111 +83,108 @@ def expected_output(integer, floating, character):
     return b"".join(line + NEWLINE for line in lines)
 
 
-def run_batch(stdin, args=()):
+def run_batch(stdin, args=(), env=None):
     """Runs the program once with stdin from bytes; returns the completed
     process. A program that does not end is killed and reported."""
     try:
         return subprocess.run(command(args), input=stdin, capture_output=True,
-                              timeout=ENDS_WITHIN)
+                              timeout=ENDS_WITHIN, env=env)
     except subprocess.TimeoutExpired as stuck:
         raise AssertionError(f"the program did not end within {ENDS_WITHIN} s; "
                              f"it had written {stuck.stdout!r}") from None
 
 
+class _Bound:
+    """The time a wait may take: ENDS_WITHIN, until one wait has run out."""
+    timed_out = False
+
+    @classmethod
+    def seconds(cls):
+        return AFTER_A_TIMEOUT if cls.timed_out else ENDS_WITHIN
+
+    @classmethod
+    def ran_out(cls):
+        waited = cls.seconds()
+        cls.timed_out = True
+        return f"within {waited} s" + (" (shortened after an earlier timeout)"
+                                       if waited < ENDS_WITHIN else "")
+
+
 class Session:
     """One interactive run, watched as it goes.
 
-    With terminal=True standard input and output are a pseudo-terminal with
-    echo on, so `screen` holds what a person sees, typed answers included.
-    Otherwise they are pipes: nothing but the program's own flushes then puts
-    text where the reader can see it.
+    Used as a context manager, which kills a program that is still running.
+    `screen` holds what the user sees, in the transport's own form; a
+    transport says what Enter and end of input are and how a line of the
+    program looks on its screen. Text typed is given with b"\\n" for Enter.
     """
 
-    def __init__(self, test, terminal):
+    # Whether the screen shows what the user types, as a terminal does.
+    echoes_input = True
+
+    def __init__(self, test, stderr):
         self.test = test
-        self.terminal = terminal
+        self.stderr = stderr  # the program's standard error, a file
         self.screen = b""
         self.seen = 0  # how much of the screen has been matched so far
-        self.stderr = tempfile.TemporaryFile()
-        if terminal:
-            import pty
-            import termios
-            self.output_fd, secondary = pty.openpty()
-            # Cooked mode as a terminal starts in: line editing, echo,
-            # Enter (CR) read as newline, newline shown as CR LF.
-            attrs = termios.tcgetattr(secondary)
-            attrs[0] |= termios.ICRNL
-            attrs[1] |= termios.OPOST | termios.ONLCR
-            attrs[3] |= termios.ICANON | termios.ECHO
-            termios.tcsetattr(secondary, termios.TCSANOW, attrs)
-            self.process = subprocess.Popen(command(), stdin=secondary, stdout=secondary,
-                                            stderr=self.stderr, start_new_session=True)
-            os.close(secondary)
-            self.input_fd = self.output_fd
-        else:
-            self.process = subprocess.Popen(command(), stdin=subprocess.PIPE,
-                                            stdout=subprocess.PIPE, stderr=self.stderr)
-            self.output_fd = self.process.stdout.fileno()
-            self.input_fd = self.process.stdin.fileno()
-        test.addCleanup(self.close)
+        self.closed = False
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exception):
+        if not self.closed:
+            self.closed = True
+            self.close()
+
+    # What each transport provides.
+    def shown(self, *lines):
+        """The program's lines as they appear on the screen."""
+        raise NotImplementedError
+
+    def type(self, text):
+        raise NotImplementedError
+
+    def end_input(self):
+        raise NotImplementedError
+
+    def _update(self, timeout):
+        """Waits up to timeout for the screen to change and updates it.
+        Returns False once the program has ended and left nothing more."""
+        raise NotImplementedError
+
+    def _status(self):
+        """The exit status, or None while the program runs."""
+        raise NotImplementedError
 
     def close(self):
-        if self.process.poll() is None:
-            self.process.kill()
-            self.process.wait()
-        if self.terminal:
-            os.close(self.output_fd)
-        else:
-            self.process.stdin.close()
-            self.process.stdout.close()
+        """Ends the program if it still runs and lets go of its resources."""
         self.stderr.close()
 
-    def _read(self, timeout):
-        """Adds what arrives within timeout to the screen. Returns the bytes
-        read, b"" at the end of output, or None when nothing came."""
-        ready, _, _ = select.select([self.output_fd], [], [], timeout)
-        if not ready:
-            return None
-        try:
-            data = os.read(self.output_fd, 65536)
-        except OSError:  # a pseudo-terminal whose other side has closed
-            data = b""
-        self.screen += data
-        return data
-
+    # What the scenarios use.
     def fail(self, what):
         self.test.fail(f"{what}\nscreen so far: {self.screen!r}")
 
     def expect(self, text):
         """Waits until text is on the screen after what was matched before."""
-        deadline = time.monotonic() + ENDS_WITHIN
+        deadline = time.monotonic() + _Bound.seconds()
         while self.screen.find(text, self.seen) < 0:
             remaining = deadline - time.monotonic()
             if remaining <= 0:
-                self.fail(f"{text!r} did not appear within {ENDS_WITHIN} s")
-            if self._read(remaining) == b"":
+                self.fail(f"{text!r} did not appear {_Bound.ran_out()}")
+            if not self._update(remaining):
                 self.fail(f"output ended before {text!r} appeared")
         self.seen = self.screen.find(text, self.seen) + len(text)
-
-    def type(self, text):
-        os.write(self.input_fd, text)
-
-    def end_input(self):
-        """End of input as the user gives it: Ctrl-D at the start of a line
-        on a terminal, the pipe closed otherwise."""
-        if self.terminal:
-            self.type(b"\x04")
-        else:
-            self.process.stdin.close()
 
     def assert_waiting(self):
         """The program is still running after a pause and has written
         nothing more: it is blocked on a read."""
         deadline = time.monotonic() + WAIT_PAUSE
         while (remaining := deadline - time.monotonic()) > 0:
-            self._read(remaining)
-        if self.process.poll() is not None:
-            self.fail(f"the program ended with status {self.process.returncode} "
+            if not self._update(remaining):
+                break
+        if self._status() is not None:
+            self.fail(f"the program ended with status {self._status()} "
                       "instead of waiting for input")
         if len(self.screen) > self.seen:
             self.fail(f"the program wrote {self.screen[self.seen:]!r} "
@@ -177,16 +193,203 @@ class Session:
     def assert_ends(self):
         """The program ends by itself, with status 0 and nothing on stderr,
         without any more input."""
-        deadline = time.monotonic() + ENDS_WITHIN
+        deadline = time.monotonic() + _Bound.seconds()
         while (remaining := deadline - time.monotonic()) > 0:
-            if self._read(remaining) == b"":
+            if not self._update(remaining):
                 break
         else:
-            self.fail(f"the program did not end within {ENDS_WITHIN} s")
-        try:
-            self.process.wait(max(deadline - time.monotonic(), 1.0))
-        except subprocess.TimeoutExpired:
-            self.fail("the program closed its output but did not end")
-        self.test.assertEqual(self.process.returncode, 0, self.screen)
+            self.fail(f"the program did not end {_Bound.ran_out()}")
+        while self._status() is None:
+            if time.monotonic() > deadline + 1.0:
+                self.fail("the program closed its output but did not end")
+            time.sleep(0.05)
+        self.test.assertEqual(self._status(), 0, self.screen)
         self.stderr.seek(0)
         self.test.assertEqual(self.stderr.read(), b"")
+
+
+class _StreamSession(Session):
+    """A session whose screen is the bytes the program's output carries."""
+
+    def __init__(self, test, process, output_fd, stderr):
+        super().__init__(test, stderr)
+        self.process = process
+        self.output_fd = output_fd
+
+    def _update(self, timeout):
+        ready, _, _ = select.select([self.output_fd], [], [], timeout)
+        if not ready:
+            return True
+        try:
+            data = os.read(self.output_fd, 65536)
+        except OSError:  # a pseudo-terminal whose other side has closed
+            data = b""
+        self.screen += data
+        return data != b""
+
+    def _status(self):
+        return self.process.poll()
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        super().close()
+
+
+class PipeSession(_StreamSession):
+    """Standard input and output are pipes: nothing but the program's own
+    flushes puts text where the reader can see it."""
+
+    echoes_input = False
+
+    def __init__(self, test):
+        stderr = tempfile.TemporaryFile()
+        process = subprocess.Popen(command(), stdin=subprocess.PIPE,
+                                   stdout=subprocess.PIPE, stderr=stderr)
+        super().__init__(test, process, process.stdout.fileno(), stderr)
+
+    def shown(self, *lines):
+        return b"".join(line + NEWLINE for line in lines)
+
+    def type(self, text):
+        os.write(self.process.stdin.fileno(), text)
+
+    def end_input(self):
+        self.process.stdin.close()
+
+    def close(self):
+        super().close()
+        self.process.stdin.close()
+        self.process.stdout.close()
+
+
+class TerminalSession(_StreamSession):
+    """Standard input and output are a Unix pseudo-terminal in cooked mode
+    with echo on: the bytes read from it are what a terminal shows."""
+
+    def __init__(self, test):
+        import pty
+        import termios
+        stderr = tempfile.TemporaryFile()
+        terminal, secondary = pty.openpty()
+        # Cooked mode as a terminal starts in: line editing, echo, Enter
+        # (CR) read as newline, newline shown as CR LF.
+        attrs = termios.tcgetattr(secondary)
+        attrs[0] |= termios.ICRNL
+        attrs[1] |= termios.OPOST | termios.ONLCR
+        attrs[3] |= termios.ICANON | termios.ECHO
+        termios.tcsetattr(secondary, termios.TCSANOW, attrs)
+        process = subprocess.Popen(command(), stdin=secondary, stdout=secondary,
+                                   stderr=stderr, start_new_session=True)
+        os.close(secondary)
+        super().__init__(test, process, terminal, stderr)
+
+    def shown(self, *lines):
+        return b"".join(line + b"\r\n" for line in lines)
+
+    def type(self, text):
+        os.write(self.output_fd, text.replace(b"\n", b"\r"))
+
+    def end_input(self):
+        self.type(b"\x04")  # Ctrl-D, at the start of a line
+
+    def close(self):
+        super().close()
+        os.close(self.output_fd)
+
+
+class ConsoleSession(Session):
+    """The program in a terminal emulator (tmux), its screen read as a
+    person sees it. Started under wine, the program runs on wine's console,
+    which draws on that terminal with escape sequences and hands Enter to
+    the program as CR LF, as the Windows console does.
+
+    The screen holds the terminal's lines, scrolled-off ones included, with
+    trailing blanks dropped: wine's console erases where a program writes
+    spaces, so trailing spaces cannot be told from empty cells.
+    """
+
+    _server = None  # (tmux command, folder) shared by the sessions of a run
+    _count = 0
+
+    @classmethod
+    def _tmux(cls):
+        if cls._server is None:
+            folder = tempfile.TemporaryDirectory()
+            config = os.path.join(folder.name, "tmux.conf")
+            with open(config, "w") as file:
+                # Keep the screen of an ended program, and nothing on it
+                # but what the program drew.
+                file.write("set -g remain-on-exit on\nset -g status off\n"
+                           "set -g history-limit 1000\nset -g exit-empty off\n")
+            cls._server = ([os.environ["DIALOGUE_TMUX"], "-S",
+                            os.path.join(folder.name, "socket"), "-f", config], folder)
+            unittest.addModuleCleanup(cls._stop_server)
+        return cls._server[0]
+
+    @classmethod
+    def _stop_server(cls):
+        subprocess.run(cls._server[0] + ["kill-server"], capture_output=True, timeout=30)
+        cls._server[1].cleanup()
+        cls._server = None
+
+    def __init__(self, test):
+        ConsoleSession._count += 1
+        self.name = f"dialogue{ConsoleSession._count}"
+        self._tmux()
+        # Standard error goes to a file, so that it can be checked empty.
+        stderr_path = os.path.join(self._server[1].name, self.name + ".stderr")
+        super().__init__(test, open(stderr_path, "w+b"))
+        run = shlex.join(command()) + " 2>" + shlex.quote(stderr_path)
+        self._run_tmux("new-session", "-d", "-s", self.name, "-x", "80", "-y", "24", run)
+
+    def _run_tmux(self, *args):
+        return subprocess.run(self._tmux() + list(args), capture_output=True,
+                              check=True, timeout=30).stdout
+
+    def shown(self, *lines):
+        return b"".join(line.rstrip(b" ") + b"\n" for line in lines)
+
+    def type(self, text):
+        keys = [f"{byte:02x}" for byte in text.replace(b"\n", b"\r")]
+        self._run_tmux("send-keys", "-t", self.name, "-H", *keys)
+
+    def end_input(self):
+        self._run_tmux("send-keys", "-t", self.name, "C-d")
+
+    def _capture(self):
+        lines = self._run_tmux("capture-pane", "-p", "-S", "-", "-t", self.name).split(b"\n")
+        if self._status() is not None:
+            lines = [line for line in lines if not line.startswith(b"Pane is dead")]
+        while lines and not lines[-1].strip():
+            lines.pop()
+        return b"".join(line.rstrip() + b"\n" for line in lines)
+
+    def _update(self, timeout):
+        deadline = time.monotonic() + timeout
+        ended = self._status() is not None
+        while True:
+            screen = self._capture()
+            if screen != self.screen:
+                self.screen = screen
+                return True
+            if ended:
+                return False
+            if time.monotonic() >= deadline:
+                return True
+            time.sleep(0.05)
+            ended = self._status() is not None
+
+    def _status(self):
+        dead, status = self._run_tmux("display-message", "-p", "-t", self.name,
+                                      "#{pane_dead} #{pane_dead_status}").split(b" ")
+        return int(status) if dead == b"1" else None
+
+    def close(self):
+        subprocess.run(self._tmux() + ["kill-session", "-t", self.name],
+                       capture_output=True, timeout=30)
+        super().close()
+
+
+TRANSPORTS = {"pipe": PipeSession, "terminal": TerminalSession, "console": ConsoleSession}

@@ -1,11 +1,49 @@
 """The program with standard input from bytes: its standard output compared
-byte for byte, standard error empty, exit status 0, for a table of inputs."""
+byte for byte, standard error empty, exit status 0, for a table of inputs.
 
+With DIALOGUE_LOCALE=fi_FI.UTF-8 every test runs the program in that locale,
+built here for the purpose: the program sets no locale of its own, so a
+Finnish environment, with its decimal comma and digit grouping, must change
+nothing. Where the locale cannot be built, the tests are skipped.
+"""
+
+import os
 import random
 import re
+import shutil
+import subprocess
+import tempfile
 import unittest
 
-from dialogue import NEWLINE, PROMPTS, STDLIB, expected_output, run_batch
+from dialogue import NEWLINE, PROMPTS, STDLIB, expected_output, run_batch, run_tests
+
+LOCALE = os.environ.get("DIALOGUE_LOCALE")
+LOCALE_SOURCES = "/usr/share/i18n/locales"
+program_environment = None  # None: the test's own environment
+
+
+def setUpModule():
+    global program_environment
+    if not LOCALE:
+        return
+    language, charset = LOCALE.split(".")
+    if not shutil.which("localedef"):
+        raise unittest.SkipTest("localedef is missing (Debian package libc-bin)")
+    if not os.path.exists(os.path.join(LOCALE_SOURCES, language)):
+        raise unittest.SkipTest(f"the sources of {language} are missing from "
+                                f"{LOCALE_SOURCES} (Debian package locales)")
+    folder = tempfile.TemporaryDirectory()
+    unittest.addModuleCleanup(folder.cleanup)
+    subprocess.run(["localedef", "-i", language, "-f", charset,
+                    os.path.join(folder.name, LOCALE)],
+                   check=True, capture_output=True, timeout=120)
+    program_environment = {**os.environ, "LOCPATH": folder.name, "LC_ALL": LOCALE}
+    # The locale must really load, or the tests would prove nothing.
+    loaded = subprocess.run(["locale", "-k", "decimal_point"], env=program_environment,
+                            capture_output=True, text=True, timeout=30)
+    if loaded.stdout.strip() != 'decimal_point=","' or loaded.stderr:
+        raise AssertionError(f"{LOCALE} did not load from {folder.name}: "
+                             f"{loaded.stdout!r} {loaded.stderr!r}")
 
 # name: (standard input, echoed answers), the answers being the integer and
 # the float as the program writes them and the character as its byte.
@@ -109,7 +147,7 @@ CASES = {
 class BatchTest(unittest.TestCase):
 
     def check(self, stdin, answers, args=()):
-        result = run_batch(stdin, args)
+        result = run_batch(stdin, args, program_environment)
         self.assertEqual(result.stdout, expected_output(*answers))
         self.assertEqual(result.stderr, b"")
         self.assertEqual(result.returncode, 0)
@@ -137,11 +175,11 @@ class BatchTest(unittest.TestCase):
         for size in (1, 2, 3, 10, 100, 1000, 100_000, 1_000_000):
             stdin = generator.randbytes(size)
             with self.subTest(size=size, start=stdin[:20]):
-                result = run_batch(stdin)
+                result = run_batch(stdin, env=program_environment)
                 self.assertRegex(result.stdout, shape)
                 self.assertEqual(result.stderr, b"")
                 self.assertEqual(result.returncode, 0)
 
 
 if __name__ == "__main__":
-    unittest.main()
+    run_tests()

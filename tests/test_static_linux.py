@@ -13,7 +13,7 @@ import subprocess
 import tempfile
 import unittest
 
-from dialogue import PROGRAM
+from dialogue import PROGRAM, run_tests
 
 STDIO_PROGRAM = os.environ["DIALOGUE_STDIO_PROGRAM"]
 VALGRIND = os.environ["DIALOGUE_VALGRIND"]
@@ -72,4 +72,4 @@ class StaticLinuxTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    run_tests()

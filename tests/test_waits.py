@@ -1,125 +1,127 @@
 """When the program waits for input and when it goes on without waiting.
 
-Run with DIALOGUE_TRANSPORT=terminal, standard input and output are a
-pseudo-terminal with echo on, as a person uses the program; with
-DIALOGUE_TRANSPORT=pipe they are pipes, where text reaches the reader only
-when the program flushes it.
+One table of scenarios for every way the program is run, chosen with
+DIALOGUE_TRANSPORT (see dialogue.py):
+
+  pipe      standard input and output are pipes: text reaches the reader
+            only when the program flushes it
+  terminal  a Unix pseudo-terminal with echo on, as a person uses the
+            program on Linux
+  console   a terminal emulator's screen; the Windows build runs there on
+            wine's console, as on the Windows console
 """
 
 import os
 import unittest
 
-from dialogue import NEWLINE, PROMPTS, Session, echo_sentence
+from dialogue import PROMPTS, TRANSPORTS, echo_sentence, run_tests
 
-TERMINAL = os.environ.get("DIALOGUE_TRANSPORT", "terminal") == "terminal"
-# What pressing Enter sends, and what a terminal shows for a line end.
-ENTER = b"\r" if TERMINAL else b"\n"
-SHOWN_NEWLINE = b"\r\n" if TERMINAL else NEWLINE
+Session = TRANSPORTS[os.environ.get("DIALOGUE_TRANSPORT", "terminal")]
 
 
-def typed(text):
-    """What the user types for text, newlines being Enter."""
-    return text.replace(b"\n", ENTER)
+# The steps of a scenario, each done on a session.
+def types(text):
+    return lambda session: session.type(text)
 
 
-def shown(*lines):
-    """The program's lines as they appear, each with its line end."""
-    return b"".join(text + SHOWN_NEWLINE for text in lines)
+def shows(*lines):
+    return lambda session: session.expect(session.shown(*lines))
+
+
+def WAITS(session):
+    session.assert_waiting()
+
+
+def ENDS(session):
+    session.assert_ends()
+
+
+def END_OF_INPUT(session):
+    session.end_input()
+
+
+def sentence(*answers):
+    """The empty line and the echo sentence, shown."""
+    integer, floating, character = answers
+    return shows(b"", echo_sentence(integer, floating, character))
+
+
+# Each scenario starts once the first prompt is on the screen, before
+# anything is typed; b"\n" in typed text is Enter.
+SCENARIOS = {
+    "waits at each prompt and at the closing pause": (
+        WAITS, types(b"5\n"), shows(PROMPTS[1]),
+        WAITS, types(b"3.14\n"), shows(PROMPTS[2]),
+        WAITS, types(b"x\n"), sentence("5", "3.14", b"x"),
+        WAITS, types(b"\n"), ENDS),
+    "answers on one line need no more waiting": (
+        types(b"7 2.5 q\n"), shows(PROMPTS[1], PROMPTS[2]), sentence("7", "2.5", b"q"),
+        WAITS, types(b"\n"), ENDS),
+    "3.5 for the int: the float read takes .5 at once": (
+        types(b"3.5\n"), shows(PROMPTS[1], PROMPTS[2]),
+        WAITS, types(b"x\n"), sentence("3", "0.5", b"x"),
+        WAITS, types(b"\n"), ENDS),
+
+    # Input left over after the answers feeds the closing pause.
+    "3,14 for the float: the comma is the character": (
+        types(b"5\n"), shows(PROMPTS[1]),
+        types(b"3,14\n"), shows(PROMPTS[2]), sentence("5", "3", b","), ENDS),
+    "abc for the character: b and c feed the closing pause": (
+        types(b"5\n3.14\n"), shows(PROMPTS[1], PROMPTS[2]),
+        types(b"abc\n"), sentence("5", "3.14", b"a"), ENDS),
+
+    # A failed read: the rest follows at once, and nothing waits.
+    "a letter for the int": (
+        types(b"a\n"), shows(PROMPTS[1], PROMPTS[2]), sentence("0", "0", b"?"), ENDS),
+    "an int out of range": (
+        types(b"2147483648\n"), shows(PROMPTS[1], PROMPTS[2]),
+        sentence("2147483647", "0", b"?"), ENDS),
+    "letters for the float": (
+        types(b"5\n"), shows(PROMPTS[1]),
+        types(b"abc\n"), shows(PROMPTS[2]), sentence("5", "0", b"?"), ENDS),
+    "control characters for the int": (
+        types(b"\x01\x02\x07\x1bz\n"), shows(PROMPTS[1], PROMPTS[2]),
+        sentence("0", "0", b"?"), ENDS),
+
+    # End of input, as the user gives it.
+    "end of input at the first prompt": (
+        WAITS, END_OF_INPUT, shows(PROMPTS[1], PROMPTS[2]), sentence("0", "0", b"?"), ENDS),
+    "end of input at the third prompt": (
+        types(b"5\n3.14\n"), shows(PROMPTS[1], PROMPTS[2]),
+        WAITS, END_OF_INPUT, sentence("5", "3.14", b"?"), ENDS),
+    "end of input at the closing pause": (
+        types(b"5\n3.14\nx\n"), shows(PROMPTS[1], PROMPTS[2]), sentence("5", "3.14", b"x"),
+        WAITS, END_OF_INPUT, ENDS),
+}
+
+# What a person sees of a normal run on a terminal: the program's lines and
+# the answers typed, which are the terminal's echo, not the program's output.
+NORMAL_RUN_SCREEN = (PROMPTS[0], b"5", PROMPTS[1], b"3.14", PROMPTS[2], b"x",
+                     b"", echo_sentence("5", "3.14", b"x"))
 
 
 class WaitsTest(unittest.TestCase):
 
-    def start(self):
-        session = Session(self, TERMINAL)
-        session.expect(shown(PROMPTS[0]))
-        return session
+    def test_scenarios(self):
+        for name, steps in SCENARIOS.items():
+            with self.subTest(name):
+                with Session(self) as session:
+                    session.expect(session.shown(PROMPTS[0]))
+                    for step in steps:
+                        step(session)
 
-    def test_waits_at_each_prompt_and_at_the_closing_pause(self):
-        session = self.start()
-        for prompt, answer in zip(PROMPTS[1:], (b"5\n", b"3.14\n")):
-            session.assert_waiting()
-            session.type(typed(answer))
-            session.expect(shown(prompt))
-        session.assert_waiting()
-        session.type(typed(b"x\n"))
-        session.expect(shown(echo_sentence("5", "3.14", b"x")))
-        session.assert_waiting()
-        session.type(ENTER)
-        session.assert_ends()
-
-    @unittest.skipUnless(TERMINAL, "the screen shows typed text only on a terminal")
+    @unittest.skipUnless(Session.echoes_input, "only a terminal shows what is typed")
     def test_screen_of_a_normal_run(self):
-        session = self.start()
-        for answer, next_text in ((b"5", PROMPTS[1]), (b"3.14", PROMPTS[2]),
-                                  (b"x", echo_sentence("5", "3.14", b"x"))):
-            session.type(answer + ENTER)
-            session.expect(shown(next_text))
-        session.type(ENTER)
-        session.assert_ends()
-        # The typed answers are the terminal's echo, not the program's output.
-        self.assertEqual(session.screen, b"".join(part + b"\r\n" for part in (
-            PROMPTS[0], b"5", PROMPTS[1], b"3.14", PROMPTS[2], b"x",
-            b"", b"Luvut olivat 5 ja 3.14, annettu merkki  x", b"")))
-
-    def test_answers_on_one_line_need_no_more_waiting(self):
-        session = self.start()
-        session.type(typed(b"7 2.5 q\n"))
-        # Prompts two and three follow each other with no input between them.
-        session.expect(shown(PROMPTS[1], PROMPTS[2], b"", echo_sentence("7", "2.5", b"q")))
-        session.assert_waiting()
-        session.type(ENTER)
-        session.assert_ends()
-
-    def test_a_float_on_the_int_prompt_leaves_the_fraction(self):
-        session = self.start()
-        session.type(typed(b"3.5\n"))
-        session.expect(shown(PROMPTS[1], PROMPTS[2]))
-        session.assert_waiting()
-        session.type(typed(b"x\n"))
-        session.expect(shown(echo_sentence("3", "0.5", b"x")))
-        session.assert_waiting()
-        session.type(ENTER)
-        session.assert_ends()
-
-    def test_leftover_input_ends_the_closing_pause(self):
-        for name, answers, sentence in (
-                ("comma in the float", (b"5\n", b"3,14\n"), ("5", "3", b",")),
-                ("abc for the character", (b"5\n", b"3.14\n", b"abc\n"), ("5", "3.14", b"a"))):
-            with self.subTest(name):
-                session = self.start()
-                for answer in answers:
-                    session.type(typed(answer))
-                session.expect(shown(echo_sentence(*sentence)))
-                session.assert_ends()
-
-    def test_a_failed_read_ends_the_run_without_waiting(self):
-        for name, answers, sentence in (
-                ("letter for the int", (b"a\n",), ("0", "0", b"?")),
-                ("int out of range", (b"2147483648\n",), ("2147483647", "0", b"?")),
-                ("letters for the float", (b"5\n", b"abc\n"), ("5", "0", b"?"))):
-            with self.subTest(name):
-                session = self.start()
-                for answer in answers:
-                    session.type(typed(answer))
-                session.expect(shown(PROMPTS[2], b"", echo_sentence(*sentence)))
-                session.assert_ends()
-
-    def test_end_of_input_ends_the_run_without_waiting(self):
-        for name, answers, waiting_after, then in (
-                ("at the first prompt", b"", b"", shown(echo_sentence("0", "0", b"?"))),
-                ("at the third prompt", b"5\n3.14\n", shown(PROMPTS[2]),
-                 shown(echo_sentence("5", "3.14", b"?"))),
-                ("at the closing pause", b"5\n3.14\nx\n",
-                 shown(echo_sentence("5", "3.14", b"x")), b"")):
-            with self.subTest(name):
-                session = self.start()
-                session.type(typed(answers))
-                session.expect(waiting_after)
-                session.assert_waiting()
-                session.end_input()
-                session.expect(then)
-                session.assert_ends()
+        with Session(self) as session:
+            for line, answer in ((PROMPTS[0], b"5\n"), (PROMPTS[1], b"3.14\n"),
+                                 (PROMPTS[2], b"x\n"), (NORMAL_RUN_SCREEN[-1], b"\n")):
+                session.expect(session.shown(line))
+                session.type(answer)
+            session.assert_ends()
+        # Line for line; the empty lines below the last are no part of it.
+        self.assertEqual(session.screen.rstrip(b"\r\n"),
+                         session.shown(*NORMAL_RUN_SCREEN).rstrip(b"\r\n"))
 
 
 if __name__ == "__main__":
-    unittest.main()
+    run_tests()

@@ -7,7 +7,7 @@ import re
 import subprocess
 import unittest
 
-from dialogue import PROGRAM
+from dialogue import PROGRAM, run_tests
 
 OBJDUMP = os.environ["DIALOGUE_OBJDUMP"]
 # KERNEL32 and the C runtime, in the spellings the linker writes.
@@ -33,4 +33,4 @@ class WindowsExecutableTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    run_tests()
