@@ -33,8 +33,9 @@ STDLIB = os.environ.get("DIALOGUE_STDLIB", "libstdc++")
 ENDS_WITHIN = 30.0
 # Once one wait has run out, the program is known to be at fault, and every
 # later wait in the same test run gives up after this much: a program that
-# never flushes fails the suite in seconds instead of minutes.
-AFTER_A_TIMEOUT = 1.0
+# never flushes fails the suite in seconds instead of minutes. An emulated
+# program is given enough to show its own fault, not the emulator's pace.
+AFTER_A_TIMEOUT = 5.0 if EMULATOR else 1.0
 # How long a program that must wait is watched before it counts as waiting.
 # A program that wrongly goes on is caught by this only when it is quick,
 # but a waiting program is never taken for a wrong one, however slow. An
@@ -54,7 +55,9 @@ def run_tests():
     result = unittest.main(module="__main__", exit=False, verbosity=2).result
     if not result.wasSuccessful():
         sys.exit(1)
-    sys.exit(77 if result.testsRun <= len(result.skipped) else 0)
+    # A skipped subtest leaves the rest of its test running.
+    whole_skips = [test for test, _ in result.skipped if not hasattr(test, "test_case")]
+    sys.exit(77 if len(whole_skips) >= result.testsRun else 0)
 
 
 def command(args=()):
@@ -341,6 +344,7 @@ class ConsoleSession(Session):
         # Standard error goes to a file, so that it can be checked empty.
         stderr_path = os.path.join(self._server[1].name, self.name + ".stderr")
         super().__init__(test, open(stderr_path, "w+b"))
+        self.console_reads = False
         run = shlex.join(command()) + " 2>" + shlex.quote(stderr_path)
         self._run_tmux("new-session", "-d", "-s", self.name, "-x", "80", "-y", "24", run)
 
@@ -352,11 +356,35 @@ class ConsoleSession(Session):
         return b"".join(line.rstrip(b" ") + b"\n" for line in lines)
 
     def type(self, text):
+        if EMULATOR and not self.console_reads:
+            self._wait_for_the_console()
         keys = [f"{byte:02x}" for byte in text.replace(b"\n", b"\r")]
         self._run_tmux("send-keys", "-t", self.name, "-H", *keys)
 
+    def _wait_for_the_console(self):
+        """wine's console takes the terminal out of canonical mode when the
+        program first reads. Keys typed before that would meet the
+        terminal's own line editing and echo, which no person sees on the
+        Windows console, so typing waits until then."""
+        import termios
+        tty = self._run_tmux("display-message", "-p", "-t", self.name,
+                             "#{pane_tty}").decode().strip()
+        fd = os.open(tty, os.O_RDONLY | os.O_NOCTTY)
+        try:
+            deadline = time.monotonic() + _Bound.seconds()
+            while termios.tcgetattr(fd)[3] & termios.ICANON:
+                if time.monotonic() > deadline:
+                    self.fail(f"wine's console did not start reading {_Bound.ran_out()}")
+                time.sleep(0.05)
+        finally:
+            os.close(fd)
+        self.console_reads = True
+
     def end_input(self):
-        self._run_tmux("send-keys", "-t", self.name, "C-d")
+        # Over a Unix terminal, wine's console has no key for it: Ctrl-D
+        # reaches the program as the byte 0x04, and Ctrl-Z is taken by the
+        # terminal's job control, where Windows would read it as the end.
+        self.test.skipTest("wine's console has no end-of-input key on a Unix terminal")
 
     def _capture(self):
         lines = self._run_tmux("capture-pane", "-p", "-S", "-", "-t", self.name).split(b"\n")
@@ -382,9 +410,11 @@ class ConsoleSession(Session):
             ended = self._status() is not None
 
     def _status(self):
-        dead, status = self._run_tmux("display-message", "-p", "-t", self.name,
-                                      "#{pane_dead} #{pane_dead_status}").split(b" ")
-        return int(status) if dead == b"1" else None
+        # tmux marks the pane dead when its terminal closes, and knows the
+        # status only once the process has been reaped.
+        status = self._run_tmux("display-message", "-p", "-t", self.name,
+                                "#{?pane_dead,#{pane_dead_status},}").strip()
+        return int(status) if status else None
 
     def close(self):
         subprocess.run(self._tmux() + ["kill-session", "-t", self.name],

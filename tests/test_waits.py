@@ -47,7 +47,9 @@ def sentence(*answers):
 
 
 # Each scenario starts once the first prompt is on the screen, before
-# anything is typed; b"\n" in typed text is Enter.
+# anything is typed; b"\n" in typed text is Enter. An answer is typed once
+# its prompt is shown: a terminal echoes typed-ahead lines at once, wine's
+# console only when the program reads them.
 SCENARIOS = {
     "waits at each prompt and at the closing pause": (
         WAITS, types(b"5\n"), shows(PROMPTS[1]),
@@ -67,7 +69,7 @@ SCENARIOS = {
         types(b"5\n"), shows(PROMPTS[1]),
         types(b"3,14\n"), shows(PROMPTS[2]), sentence("5", "3", b","), ENDS),
     "abc for the character: b and c feed the closing pause": (
-        types(b"5\n3.14\n"), shows(PROMPTS[1], PROMPTS[2]),
+        types(b"5\n"), shows(PROMPTS[1]), types(b"3.14\n"), shows(PROMPTS[2]),
         types(b"abc\n"), sentence("5", "3.14", b"a"), ENDS),
 
     # A failed read: the rest follows at once, and nothing waits.
@@ -87,11 +89,11 @@ SCENARIOS = {
     "end of input at the first prompt": (
         WAITS, END_OF_INPUT, shows(PROMPTS[1], PROMPTS[2]), sentence("0", "0", b"?"), ENDS),
     "end of input at the third prompt": (
-        types(b"5\n3.14\n"), shows(PROMPTS[1], PROMPTS[2]),
+        types(b"5\n"), shows(PROMPTS[1]), types(b"3.14\n"), shows(PROMPTS[2]),
         WAITS, END_OF_INPUT, sentence("5", "3.14", b"?"), ENDS),
     "end of input at the closing pause": (
-        types(b"5\n3.14\nx\n"), shows(PROMPTS[1], PROMPTS[2]), sentence("5", "3.14", b"x"),
-        WAITS, END_OF_INPUT, ENDS),
+        types(b"5\n"), shows(PROMPTS[1]), types(b"3.14\n"), shows(PROMPTS[2]),
+        types(b"x\n"), sentence("5", "3.14", b"x"), WAITS, END_OF_INPUT, ENDS),
 }
 
 # What a person sees of a normal run on a terminal: the program's lines and

@@ -16,6 +16,9 @@ WINESERVER = os.environ["DIALOGUE_WINESERVER"]
 
 
 def start():
+    # A session left over from an interrupted run would keep the new
+    # wineserver from starting.
+    stop()
     # wineserver serves an existing prefix folder only; wineboot fills it.
     os.makedirs(os.environ["WINEPREFIX"], exist_ok=True)
     subprocess.run([WINESERVER, "--persistent"], check=True, timeout=60, **QUIET)
