@@ -124,6 +124,9 @@ class Session:
 
     # Whether the screen shows what the user types, as a terminal does.
     echoes_input = True
+    # Whether typed text reaches the program in an 8-bit code page, as on a
+    # Windows console, rather than as the bytes the terminal sends.
+    eight_bit_code_page = False
 
     def __init__(self, test, stderr):
         self.test = test
@@ -313,6 +316,7 @@ class ConsoleSession(Session):
     spaces, so trailing spaces cannot be told from empty cells.
     """
 
+    eight_bit_code_page = bool(EMULATOR)
     _server = None  # (tmux command, folder) shared by the sessions of a run
     _count = 0
 
@@ -345,7 +349,10 @@ class ConsoleSession(Session):
         stderr_path = os.path.join(self._server[1].name, self.name + ".stderr")
         super().__init__(test, open(stderr_path, "w+b"))
         self.console_reads = False
-        run = shlex.join(command()) + " 2>" + shlex.quote(stderr_path)
+        # wine's console converts between the terminal's encoding, taken
+        # from the locale, and its 8-bit code page; UTF-8 as tmux speaks.
+        run = (shlex.join(["env", "LC_ALL=C.UTF-8", *command()])
+               + " 2>" + shlex.quote(stderr_path))
         self._run_tmux("new-session", "-d", "-s", self.name, "-x", "80", "-y", "24", run)
 
     def _run_tmux(self, *args):

@@ -40,6 +40,15 @@ def END_OF_INPUT(session):
     session.end_input()
 
 
+def either(bytes_steps, code_page_steps):
+    """Steps that depend on how typed text becomes bytes: as the terminal
+    sends it, or converted to the console's 8-bit code page."""
+    def step(session):
+        for each in code_page_steps if session.eight_bit_code_page else bytes_steps:
+            each(session)
+    return step
+
+
 def sentence(*answers):
     """The empty line and the echo sentence, shown."""
     integer, floating, character = answers
@@ -81,6 +90,15 @@ SCENARIOS = {
     "letters for the float": (
         types(b"5\n"), shows(PROMPTS[1]),
         types(b"abc\n"), shows(PROMPTS[2]), sentence("5", "0", b"?"), ENDS),
+    "a character of two bytes in UTF-8 for the char": (
+        types(b"5\n"), shows(PROMPTS[1]), types(b"3.14\n"), shows(PROMPTS[2]),
+        types("\u00e4\n".encode()),
+        # Its first byte is the answer, the second and Enter end the pause.
+        either(bytes_steps=(sentence("5", "3.14", b"\xc3"), ENDS),
+               # One byte, the whole answer: the pause waits. The console
+               # shows that byte as a glyph of the output code page.
+               code_page_steps=(shows(b"", echo_sentence("5", "3.14", b"")),
+                                WAITS, types(b"\n"), ENDS))),
     "control characters for the int": (
         types(b"\x01\x02\x07\x1bz\n"), shows(PROMPTS[1], PROMPTS[2]),
         sentence("0", "0", b"?"), ENDS),
