@@ -1,5 +1,5 @@
 """The static Linux build: one position-independent file that needs no
-dynamic loader and no shared library, and that costs no more instructions
+dynamic loader and no shared library, and that costs at most 0.92 of the instructions
 to run than the same dialogue written with C stdio and linked dynamically.
 
 Instructions are counted with valgrind's callgrind, which counts the same
@@ -63,12 +63,12 @@ class StaticLinuxTest(unittest.TestCase):
         self.assertNotIn(PT_INTERP, segment_types, "asks for a dynamic loader")
         self.assertEqual(needed, 0, "needs shared libraries")
 
-    def test_costs_no_more_instructions_than_dynamic_c_stdio(self):
+    def test_costs_fewer_instructions_than_dynamic_c_stdio(self):
         program, yardstick = instructions(PROGRAM), instructions(STDIO_PROGRAM)
         ratio = program / yardstick
         print(f"instructions: {program} static C++, {yardstick} dynamic C stdio, "
               f"ratio {ratio:.3f}")
-        self.assertLessEqual(ratio, 1.0)
+        self.assertLessEqual(ratio, 0.92)
 
 
 if __name__ == "__main__":
