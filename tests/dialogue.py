@@ -60,8 +60,8 @@ def run_tests():
     sys.exit(77 if len(whole_skips) >= result.testsRun else 0)
 
 
-def command(args=()):
-    return ([EMULATOR] if EMULATOR else []) + [PROGRAM, *args]
+def command(args=(), program=PROGRAM):
+    return ([EMULATOR] if EMULATOR else []) + [program, *args]
 
 
 def platform_number(text):
@@ -86,11 +86,11 @@ def expected_output(integer, floating, character):
     return b"".join(line + NEWLINE for line in lines)
 
 
-def run_batch(stdin, args=(), env=None):
+def run_batch(stdin, args=(), env=None, program=PROGRAM):
     """Runs the program once with stdin from bytes; returns the completed
     process. A program that does not end is killed and reported."""
     try:
-        return subprocess.run(command(args), input=stdin, capture_output=True,
+        return subprocess.run(command(args, program), input=stdin, capture_output=True,
                               timeout=ENDS_WITHIN, env=env)
     except subprocess.TimeoutExpired as stuck:
         raise AssertionError(f"the program did not end within {ENDS_WITHIN} s; "

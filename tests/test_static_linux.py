@@ -1,6 +1,7 @@
 """The static Linux build: one position-independent file that needs no
-dynamic loader and no shared library, and that costs at most 0.92 of the instructions
-to run than the same dialogue written with C stdio and linked dynamically.
+dynamic loader and no shared library, and that runs the dialogue in at most
+0.92 of the instructions of the same dialogue written with C stdio and
+linked dynamically.
 
 Instructions are counted with valgrind's callgrind, which counts the same
 for the same binary and input however busy the machine is.
