@@ -127,7 +127,8 @@ class PackageTest(unittest.TestCase):
             self.assertIn(b"# kysely", file.read())
 
     def test_program_runs_the_dialogue_from_the_package(self):
-        self.assertTrue(os.stat(part("program")).st_mode & stat.S_IXUSR)
+        if GENERATOR != "ZIP":  # a ZIP keeps no Unix modes, nor needs them
+            self.assertTrue(os.stat(part("program")).st_mode & stat.S_IXUSR)
         result = run_batch(b"5\n3.14\nx\n", program=part("program"))
         self.assertEqual(result.stdout, expected_output("5", "3.14", b"x"))
         self.assertEqual(result.returncode, 0)
