@@ -390,7 +390,7 @@ class ConsoleSession(Session):
     def end_input(self):
         # Over a Unix terminal, wine's console has no key for it: Ctrl-D
         # reaches the program as the byte 0x04, and Ctrl-Z is taken by the
-        # terminal's job control, where Windows would read it as the end.
+        # terminal as its suspend key, where Windows would read it as the end.
         self.test.skipTest("wine's console has no end-of-input key on a Unix terminal")
 
     def _capture(self):
