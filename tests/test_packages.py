@@ -188,7 +188,7 @@ class PackageTest(unittest.TestCase):
         # From the program's shared libraries, by dpkg-shlibdeps.
         cxx_runtime = {"libstdc++": "libstdc++6", "libc++": "libc++1"}[STDLIB]
         for library in ("libc6", cxx_runtime):
-            self.assertRegex(field("Depends"), rf"(^|, ){re.escape(library)}(-\d+)? \(>= [\d.]+\)")
+            self.assertRegex(field("Depends"), rf"(^|, ){re.escape(library)}(-\d+)? \(>= [\d.:]+\)")
 
 
 if __name__ == "__main__":
