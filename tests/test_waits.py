@@ -49,9 +49,8 @@ def either(bytes_steps, code_page_steps):
     return step
 
 
-def sentence(*answers):
+def sentence(integer, floating, character):
     """The empty line and the echo sentence, shown."""
-    integer, floating, character = answers
     return shows(b"", echo_sentence(integer, floating, character))
 
 
