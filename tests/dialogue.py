@@ -349,10 +349,15 @@ class ConsoleSession(Session):
         stderr_path = os.path.join(self._server[1].name, self.name + ".stderr")
         super().__init__(test, open(stderr_path, "w+b"))
         self.console_reads = False
+        # The exit status is written to a file as the program ends. The
+        # terminal's end would come later, or not at all: wine's console
+        # host may hold the terminal open after the program has ended.
+        self.status_path = os.path.join(self._server[1].name, self.name + ".status")
+        status = shlex.quote(self.status_path)
         # wine's console converts between the terminal's encoding, taken
         # from the locale, and its 8-bit code page; UTF-8 as tmux speaks.
         run = (shlex.join(["env", "LC_ALL=C.UTF-8", *command()])
-               + " 2>" + shlex.quote(stderr_path))
+               + f" 2>{shlex.quote(stderr_path)}; echo $? >{status}.new && mv {status}.new {status}")
         self._run_tmux("new-session", "-d", "-s", self.name, "-x", "80", "-y", "24", run)
 
     def _run_tmux(self, *args):
@@ -395,8 +400,8 @@ class ConsoleSession(Session):
 
     def _capture(self):
         lines = self._run_tmux("capture-pane", "-p", "-S", "-", "-t", self.name).split(b"\n")
-        if self._status() is not None:
-            lines = [line for line in lines if not line.startswith(b"Pane is dead")]
+        # What tmux writes once the terminal has closed.
+        lines = [line for line in lines if not line.startswith(b"Pane is dead")]
         while lines and not lines[-1].strip():
             lines.pop()
         return b"".join(line.rstrip() + b"\n" for line in lines)
@@ -417,11 +422,11 @@ class ConsoleSession(Session):
             ended = self._status() is not None
 
     def _status(self):
-        # tmux marks the pane dead when its terminal closes, and knows the
-        # status only once the process has been reaped.
-        status = self._run_tmux("display-message", "-p", "-t", self.name,
-                                "#{?pane_dead,#{pane_dead_status},}").strip()
-        return int(status) if status else None
+        try:
+            with open(self.status_path) as file:
+                return int(file.read())
+        except FileNotFoundError:
+            return None
 
     def close(self):
         subprocess.run(self._tmux() + ["kill-session", "-t", self.name],
