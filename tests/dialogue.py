@@ -317,42 +317,44 @@ class ConsoleSession(Session):
     """
 
     eight_bit_code_page = bool(EMULATOR)
-    _server = None  # (tmux command, folder) shared by the sessions of a run
+    # One tmux server serves the sessions of a test run, with its socket,
+    # its configuration and the sessions' files in one folder.
+    _tmux = None  # the command that talks to that server
+    _folder = None
     _count = 0
 
     @classmethod
-    def _tmux(cls):
-        if cls._server is None:
-            folder = tempfile.TemporaryDirectory()
-            config = os.path.join(folder.name, "tmux.conf")
-            with open(config, "w") as file:
-                # Keep the screen of an ended program, and nothing on it
-                # but what the program drew.
-                file.write("set -g remain-on-exit on\nset -g status off\n"
-                           "set -g history-limit 1000\nset -g exit-empty off\n")
-            cls._server = ([os.environ["DIALOGUE_TMUX"], "-S",
-                            os.path.join(folder.name, "socket"), "-f", config], folder)
-            unittest.addModuleCleanup(cls._stop_server)
-        return cls._server[0]
+    def _start_server(cls):
+        cls._folder = tempfile.TemporaryDirectory()
+        config = os.path.join(cls._folder.name, "tmux.conf")
+        with open(config, "w") as file:
+            # Keep the screen of an ended program, and nothing on it but
+            # what the program drew.
+            file.write("set -g remain-on-exit on\nset -g status off\n"
+                       "set -g history-limit 1000\nset -g exit-empty off\n")
+        cls._tmux = [os.environ["DIALOGUE_TMUX"], "-S",
+                     os.path.join(cls._folder.name, "socket"), "-f", config]
+        unittest.addModuleCleanup(cls._stop_server)
 
     @classmethod
     def _stop_server(cls):
-        subprocess.run(cls._server[0] + ["kill-server"], capture_output=True, timeout=30)
-        cls._server[1].cleanup()
-        cls._server = None
+        subprocess.run(cls._tmux + ["kill-server"], capture_output=True, timeout=30)
+        cls._folder.cleanup()
+        cls._tmux = cls._folder = None
 
     def __init__(self, test):
+        if ConsoleSession._tmux is None:
+            ConsoleSession._start_server()
         ConsoleSession._count += 1
         self.name = f"dialogue{ConsoleSession._count}"
-        self._tmux()
         # Standard error goes to a file, so that it can be checked empty.
-        stderr_path = os.path.join(self._server[1].name, self.name + ".stderr")
+        stderr_path = os.path.join(self._folder.name, self.name + ".stderr")
         super().__init__(test, open(stderr_path, "w+b"))
         self.console_reads = False
         # The exit status is written to a file as the program ends. The
         # terminal's end would come later, or not at all: wine's console
         # host may hold the terminal open after the program has ended.
-        self.status_path = os.path.join(self._server[1].name, self.name + ".status")
+        self.status_path = os.path.join(self._folder.name, self.name + ".status")
         status = shlex.quote(self.status_path)
         # wine's console converts between the terminal's encoding, taken
         # from the locale, and its 8-bit code page; UTF-8 as tmux speaks.
@@ -361,7 +363,7 @@ class ConsoleSession(Session):
         self._run_tmux("new-session", "-d", "-s", self.name, "-x", "80", "-y", "24", run)
 
     def _run_tmux(self, *args):
-        return subprocess.run(self._tmux() + list(args), capture_output=True,
+        return subprocess.run(self._tmux + list(args), capture_output=True,
                               check=True, timeout=30).stdout
 
     def shown(self, *lines):
@@ -429,7 +431,7 @@ class ConsoleSession(Session):
             return None
 
     def close(self):
-        subprocess.run(self._tmux() + ["kill-session", "-t", self.name],
+        subprocess.run(self._tmux + ["kill-session", "-t", self.name],
                        capture_output=True, timeout=30)
         super().close()
 

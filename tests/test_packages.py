@@ -10,7 +10,6 @@ its program run from there.
   DIALOGUE_MAX_SIZE          most bytes the packaged program may have, if any
 """
 
-import glob
 import gzip
 import hashlib
 import os
