@@ -358,7 +358,9 @@ class ConsoleSession(Session):
         status = shlex.quote(self.status_path)
         # wine's console converts between the terminal's encoding, taken
         # from the locale, and its 8-bit code page; UTF-8 as tmux speaks.
-        run = (shlex.join(["env", "LC_ALL=C.UTF-8", *command()])
+        # The terminal's suspend key is turned off, so that Ctrl-Z reaches
+        # the console as a key, as on Windows, instead of stopping wine.
+        run = ("stty susp undef; " + shlex.join(["env", "LC_ALL=C.UTF-8", *command()])
                + f" 2>{shlex.quote(stderr_path)}; echo $? >{status}.new && mv {status}.new {status}")
         self._run_tmux("new-session", "-d", "-s", self.name, "-x", "80", "-y", "24", run)
 
@@ -395,10 +397,10 @@ class ConsoleSession(Session):
         self.console_reads = True
 
     def end_input(self):
-        # Over a Unix terminal, wine's console has no key for it: Ctrl-D
-        # reaches the program as the byte 0x04, and Ctrl-Z is taken by the
-        # terminal as its suspend key, where Windows would read it as the end.
-        self.test.skipTest("wine's console has no end-of-input key on a Unix terminal")
+        # Ctrl-Z then Enter, as on the Windows console: the C runtime reads
+        # the Ctrl-Z as the end of input. (Ctrl-D is no key there: it
+        # reaches the program as the byte 0x04.)
+        self.type(b"\x1a\n")
 
     def _capture(self):
         lines = self._run_tmux("capture-pane", "-p", "-S", "-", "-t", self.name).split(b"\n")
