@@ -1,19 +1,29 @@
 """The release package of this build, as a user gets it: made with CPack
 into a folder of its own, checked against its checksum file, unpacked, and
-its program run from there.
+its program run from there. It carries the license and the changelog,
+Debian's checker finds nothing in a Debian package, and a second build of
+the same source, elsewhere and under other settings, makes the same
+package.
 
-  DIALOGUE_CPACK             cpack, and DIALOGUE_CPACK_CONFIG its configuration
+  DIALOGUE_CMAKE, DIALOGUE_CPACK  cmake and cpack
+  DIALOGUE_CPACK_CONFIG      the build's CPack configuration
   DIALOGUE_PACKAGE_GENERATOR DEB, TGZ or ZIP
   DIALOGUE_VERSION           the project's version
+  DIALOGUE_PRESET            the configure preset of the build, if any
+  DIALOGUE_BUILD_DIR         the build's folder
   DIALOGUE_DPKG_DEB          dpkg-deb (DEB)
+  DIALOGUE_LINTIAN           lintian, Debian's package checker (DEB), if found
+  DIALOGUE_DIFFOSCOPE        diffoscope, which shows how packages differ, if found
   DIALOGUE_GROFF             groff, which renders the manual page (DEB, TGZ)
   DIALOGUE_MAX_SIZE          most bytes the packaged program may have, if any
 """
 
+import calendar
 import gzip
 import hashlib
 import os
 import re
+import shutil
 import stat
 import struct
 import subprocess
@@ -26,35 +36,55 @@ from dialogue import STDLIB, expected_output, run_batch, run_tests
 
 GENERATOR = os.environ["DIALOGUE_PACKAGE_GENERATOR"]
 VERSION = os.environ["DIALOGUE_VERSION"]
+PRESET = os.environ.get("DIALOGUE_PRESET", "")
 MAX_SIZE = int(os.environ.get("DIALOGUE_MAX_SIZE") or 0)
+SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.realpath(__file__)))
+MACHINE = os.uname().machine
 
 # The package's file name, and where its parts lie once unpacked.
 LAYOUT = {
     "DEB": (f"kysely_{VERSION}_amd64.deb", {
         "program": "usr/bin/kysely",
         "manual page": "usr/share/man/man1/kysely.1.gz",
-        "README": "usr/share/doc/kysely/README.md"}),
-    "TGZ": (f"kysely-{VERSION}-Linux.tar.gz", {
-        "program": f"kysely-{VERSION}-Linux/bin/kysely",
-        "manual page": f"kysely-{VERSION}-Linux/share/man/man1/kysely.1.gz",
-        "README": f"kysely-{VERSION}-Linux/share/doc/kysely/README.md"}),
+        "README": "usr/share/doc/kysely/README.md",
+        "license": "usr/share/doc/kysely/copyright",
+        "changelog": "usr/share/doc/kysely/changelog.gz"}),
+    "TGZ": (f"kysely-{VERSION}-linux-{MACHINE}.tar.gz", {
+        "program": f"kysely-{VERSION}-linux-{MACHINE}/bin/kysely",
+        "manual page": f"kysely-{VERSION}-linux-{MACHINE}/share/man/man1/kysely.1.gz",
+        "README": f"kysely-{VERSION}-linux-{MACHINE}/share/doc/kysely/README.md",
+        "license": f"kysely-{VERSION}-linux-{MACHINE}/share/doc/kysely/LICENSE",
+        "changelog": f"kysely-{VERSION}-linux-{MACHINE}/share/doc/kysely/CHANGELOG.md"}),
     "ZIP": (f"kysely-{VERSION}-win32.zip", {
         "program": f"kysely-{VERSION}-win32/kysely.exe",
-        "README": f"kysely-{VERSION}-win32/README.md"}),
+        "README": f"kysely-{VERSION}-win32/README.md",
+        "license": f"kysely-{VERSION}-win32/LICENSE",
+        "changelog": f"kysely-{VERSION}-win32/CHANGELOG.md"}),
 }
 PACKAGE_NAME, PARTS = LAYOUT[GENERATOR]
+
+# The packages are made here as the workflow's package step makes them, but
+# for a SOURCE_DATE_EPOCH of the caller's, which would hide where their
+# times come from.
+PACKING_ENVIRONMENT = {name: value for name, value in os.environ.items()
+                       if name != "SOURCE_DATE_EPOCH"}
+
+
+def make_package(cpack_config, into, env=PACKING_ENVIRONMENT):
+    """Makes the package of a build with CPack; returns its path."""
+    made = subprocess.run([os.environ["DIALOGUE_CPACK"], "-G", GENERATOR, "--config",
+                           cpack_config, "-B", into],
+                          capture_output=True, text=True, timeout=300, env=env)
+    if made.returncode != 0:
+        raise AssertionError(f"cpack failed:\n{made.stdout}{made.stderr}")
+    return os.path.join(into, PACKAGE_NAME)
 
 
 def setUpModule():
     global folder, package, unpacked
     folder = tempfile.TemporaryDirectory()
     unittest.addModuleCleanup(folder.cleanup)
-    made = subprocess.run([os.environ["DIALOGUE_CPACK"], "-G", GENERATOR, "--config",
-                           os.environ["DIALOGUE_CPACK_CONFIG"], "-B", folder.name],
-                          capture_output=True, text=True, timeout=300)
-    if made.returncode != 0:
-        raise AssertionError(f"cpack failed:\n{made.stdout}{made.stderr}")
-    package = os.path.join(folder.name, PACKAGE_NAME)
+    package = make_package(os.environ["DIALOGUE_CPACK_CONFIG"], folder.name)
     unpacked = os.path.join(folder.name, "unpacked")
     if GENERATOR == "DEB":
         subprocess.run([os.environ["DIALOGUE_DPKG_DEB"], "-x", package, unpacked],
@@ -109,6 +139,79 @@ def version_strings(data):
     return fixed, values
 
 
+def gzip_header_facts(path):
+    """(magic, name flag, time, extra flags) of a gzip file's header: for
+    gzip -9n, no name, no time and best compression: (b"\\x1f\\x8b", 0, 0, 2)."""
+    with open(path, "rb") as file:
+        header = file.read(10)
+    flags, mtime, extra_flags = struct.unpack_from("<BIB", header, 3)
+    return header[:2], flags & 0x08, mtime, extra_flags
+
+
+def deb_members(path):
+    """The members of a Debian package, an ar archive: {name: bytes}."""
+    with open(path, "rb") as file:
+        data = file.read()
+    if not data.startswith(b"!<arch>\n"):
+        raise AssertionError(f"{path} is not an ar archive")
+    members, offset = {}, 8
+    while offset < len(data):
+        name, size = data[offset:offset + 16], int(data[offset + 48:offset + 58])
+        start = offset + 60
+        members[name.decode().strip().rstrip("/")] = data[start:start + size]
+        offset = start + size + size % 2
+    return members
+
+
+def file_times(path):
+    """The set of modification times, in seconds since 1970, that a package
+    records for its files and folders."""
+    if GENERATOR == "ZIP":
+        with zipfile.ZipFile(path) as archive:
+            # Local times, which the packages make at UTC.
+            return {calendar.timegm(info.date_time + (0, 0, 0)) for info in archive.infolist()}
+    if GENERATOR == "DEB":
+        data = subprocess.run([os.environ["DIALOGUE_DPKG_DEB"], "--fsys-tarfile", path],
+                              capture_output=True, check=True, timeout=60).stdout
+        path = os.path.join(tempfile.mkdtemp(dir=folder.name), "data.tar")
+        with open(path, "wb") as file:
+            file.write(data)
+    with tarfile.open(path) as archive:
+        return {member.mtime for member in archive.getmembers()}
+
+
+def newest_release_epoch():
+    """Midnight UTC of the newest release's date in CHANGELOG.md."""
+    with open(os.path.join(SOURCE_DIR, "CHANGELOG.md")) as file:
+        year, month, day = re.search(r"^## \S+ - (\d{4})-(\d\d)-(\d\d)$", file.read(),
+                                     re.M).groups()
+    return calendar.timegm((int(year), int(month), int(day), 0, 0, 0))
+
+
+def last_commit_time():
+    """The time of the source's last commit, or None without git history."""
+    git = shutil.which("git")
+    if not git:
+        return None
+    log = subprocess.run([git, "-C", SOURCE_DIR, "log", "-1", "--format=%ct"],
+                         capture_output=True, text=True, timeout=60)
+    return int(log.stdout) if log.returncode == 0 and log.stdout.strip() else None
+
+
+def other_settings():
+    """An environment and umask other than this one's: another time zone,
+    another locale, and 002 where the umask is 022 and 022 otherwise."""
+    umask = os.umask(0o022)
+    os.umask(umask)
+    environment = dict(PACKING_ENVIRONMENT)
+    # UTC+14, which no builder is likely to be in; POSIX spelling, which
+    # needs no time zone database.
+    environment["TZ"] = "XYZ-14"
+    locale = "C.UTF-8" if environment.get("LC_ALL") != "C.UTF-8" else "C"
+    environment["LC_ALL"] = environment["LANG"] = locale
+    return environment, 0o002 if umask == 0o022 else 0o022
+
+
 class PackageTest(unittest.TestCase):
 
     def test_checksum_file_matches(self):
@@ -156,12 +259,7 @@ class PackageTest(unittest.TestCase):
 
     @unittest.skipIf(GENERATOR == "ZIP", "Windows has no manual pages")
     def test_manual_page_is_compressed_as_debian_does_and_renders_clean(self):
-        with open(part("manual page"), "rb") as file:
-            header = file.read(10)
-        # gzip -9n: no file name, no time, best compression.
-        flags, mtime, extra_flags = struct.unpack_from("<BIB", header, 3)
-        self.assertEqual((header[:2], flags & 0x08, mtime, extra_flags),
-                         (b"\x1f\x8b", 0, 0, 2))
+        self.assertEqual(gzip_header_facts(part("manual page")), (b"\x1f\x8b", 0, 0, 2))
         with gzip.open(part("manual page")) as file:
             page = file.read()
         for section in (b"NAME", b"SYNOPSIS", b"DESCRIPTION", b"EXIT STATUS", b"EXAMPLES"):
@@ -188,6 +286,107 @@ class PackageTest(unittest.TestCase):
         cxx_runtime = {"libstdc++": "libstdc++6", "libc++": "libc++1"}[STDLIB]
         for library in ("libc6", cxx_runtime):
             self.assertRegex(field("Depends"), rf"(^|, ){re.escape(library)}(-\d+)? \(>= [\d.:]+\)")
+
+    def test_carries_the_mit_license(self):
+        with open(os.path.join(SOURCE_DIR, "LICENSE")) as file:
+            license_text = file.read()
+        self.assertTrue(license_text.startswith(
+            "MIT License\n\nCopyright (c) 2026 The kysely authors\n\n"
+            "Permission is hereby granted, free of charge,"), "LICENSE is not the MIT license")
+        with open(part("license")) as file:
+            carried = file.read()
+        if GENERATOR != "DEB":
+            self.assertEqual(carried, license_text)
+            return
+        # Debian's machine-readable copyright format, the license's text in a
+        # field of its own: each line indented by one space, " ." for an
+        # empty line.
+        header, files = carried.split("\n\n", 1)
+        self.assertIn("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/",
+                      header.splitlines())
+        fields = files.split("\nLicense: Expat\n")
+        self.assertEqual(len(fields), 2, "no 'License: Expat' field")
+        self.assertEqual(fields[0], "Files: *\nCopyright: 2026 The kysely authors")
+        permission = license_text.split("Copyright (c) 2026 The kysely authors\n\n")[1]
+        self.assertEqual(re.sub(r"^ \.?", "", fields[1], flags=re.M), permission)
+
+    def test_changelog_begins_with_this_version(self):
+        if GENERATOR != "DEB":
+            with open(part("changelog")) as file:
+                self.assertRegex(file.read(), rf"^# Changelog\n(.*\n)*?## {re.escape(VERSION)} - ")
+            return
+        # A native Debian package's changelog: Debian's format, gzip -9n.
+        self.assertEqual(gzip_header_facts(part("changelog")), (b"\x1f\x8b", 0, 0, 2))
+        with gzip.open(part("changelog"), "rt") as file:
+            entries = file.read()
+        self.assertRegex(entries, rf"^kysely \({re.escape(VERSION)}\) unstable; urgency=medium\n\n"
+                                  r"  \* .+\n(.*\n)*? -- .+ <.+@.+>  \w{3}, \d\d \w{3} \d{4} "
+                                  r"\d\d:\d\d:\d\d \+0000\n")
+
+    @unittest.skipUnless(GENERATOR == "DEB", "Debian's checker checks Debian packages")
+    def test_lintian_finds_nothing(self):
+        lintian = os.environ.get("DIALOGUE_LINTIAN")
+        if not lintian:
+            self.skipTest("lintian not found (Debian package lintian)")
+        checked = subprocess.run([lintian, "--pedantic", package], capture_output=True,
+                                 text=True, timeout=300)
+        self.assertEqual(checked.stdout, "", f"lintian --pedantic: {checked.stderr}")
+        self.assertEqual(checked.returncode, 0, checked.stderr)
+
+    def test_files_carry_the_last_commit_time_else_the_release_date(self):
+        self.assertEqual(file_times(package), {self.zip_time(last_commit_time()
+                                                             or newest_release_epoch())})
+        # Without git history, as in a source tree unpacked from an archive.
+        with tempfile.TemporaryDirectory() as into:
+            without_git = make_package(os.environ["DIALOGUE_CPACK_CONFIG"], into,
+                                       {**PACKING_ENVIRONMENT, "GIT_DIR": into})
+            self.assertEqual(file_times(without_git), {self.zip_time(newest_release_epoch())})
+
+    @staticmethod
+    def zip_time(epoch):
+        """A time as a package records it: a ZIP's in whole two seconds."""
+        return epoch - epoch % 2 if GENERATOR == "ZIP" else epoch
+
+    def test_second_build_elsewhere_makes_the_same_package(self):
+        if not PRESET:
+            self.skipTest("the build was configured without a preset, which a "
+                          "second build would repeat")
+        environment, umask = other_settings()
+        with tempfile.TemporaryDirectory() as elsewhere:
+            source = os.path.join(elsewhere, "kysely")
+            build_dir = os.path.realpath(os.environ["DIALOGUE_BUILD_DIR"])
+            shutil.copytree(SOURCE_DIR, source, symlinks=True, ignore=lambda folder, names: [
+                name for name in names
+                if os.path.realpath(os.path.join(folder, name)) in
+                (build_dir, os.path.join(SOURCE_DIR, "build"))])
+            cmake = os.environ["DIALOGUE_CMAKE"]
+            for step in ([cmake, "--preset", PRESET, "-DBUILD_TESTING=OFF"],
+                         [cmake, "--build", "--preset", PRESET]):
+                built = subprocess.run(step, cwd=source, env=environment, umask=umask,
+                                       capture_output=True, text=True, timeout=600)
+                self.assertEqual(built.returncode, 0, f"{step}:\n{built.stdout}{built.stderr}")
+            config = os.path.join(source, "build", PRESET, "CPackConfig.cmake")
+            again = subprocess.run(
+                [os.environ["DIALOGUE_CPACK"], "-G", GENERATOR, "--config", config,
+                 "-B", os.path.join(elsewhere, "packages")],
+                env=environment, umask=umask, capture_output=True, text=True, timeout=300)
+            self.assertEqual(again.returncode, 0, f"cpack:\n{again.stdout}{again.stderr}")
+            self.assert_same_package(package, os.path.join(elsewhere, "packages", PACKAGE_NAME))
+
+    def assert_same_package(self, first, second):
+        # dpkg reads a Debian package's members and ignores the modes in
+        # their ar headers, which follow the umask.
+        if GENERATOR == "DEB":
+            same = deb_members(first) == deb_members(second)
+        else:
+            with open(first, "rb") as one, open(second, "rb") as other:
+                same = one.read() == other.read()
+        if not same:
+            diffoscope = os.environ.get("DIALOGUE_DIFFOSCOPE")
+            shown = (subprocess.run([diffoscope, "--text", "-", first, second],
+                                    capture_output=True, text=True, timeout=300).stdout
+                     if diffoscope else "(diffoscope, Debian package diffoscope, would show how)")
+            self.fail(f"a second build made another package:\n{shown}")
 
 
 if __name__ == "__main__":

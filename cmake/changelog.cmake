@@ -1,0 +1,87 @@
+# Reads CHANGELOG.md, whose releases are headed "## VERSION - YYYY-MM-DD",
+# the newest first, each a list of "- " items continued on lines indented
+# by two spaces. The newest release must be the project's version.
+#
+# kysely_read_changelog(<markdown> <maintainer> <debian_changelog>) sets
+#   KYSELY_RELEASE_DATE   the newest release's date, YYYY-MM-DD
+#   KYSELY_RELEASE_EPOCH  midnight UTC of that date, in seconds since 1970
+# and writes the whole changelog in Debian's format to <debian_changelog>,
+# each release signed by <maintainer> at midnight UTC of its date.
+
+# Days since 1970-01-01 of a date in the proleptic Gregorian calendar, for
+# years from 1970 on (the algorithm of "days from civil").
+function(kysely_days_since_1970 year month day result)
+    if(month LESS_EQUAL 2)
+        math(EXPR year "${year} - 1")
+        math(EXPR month "${month} + 9")
+    else()
+        math(EXPR month "${month} - 3")
+    endif()
+    math(EXPR era "${year} / 400")
+    math(EXPR year_of_era "${year} - ${era} * 400")
+    math(EXPR day_of_year "(153 * ${month} + 2) / 5 + ${day} - 1")
+    math(EXPR day_of_era
+        "${year_of_era} * 365 + ${year_of_era} / 4 - ${year_of_era} / 100 + ${day_of_year}")
+    math(EXPR days "${era} * 146097 + ${day_of_era} - 719468")
+    set(${result} ${days} PARENT_SCOPE)
+endfunction()
+
+function(kysely_read_changelog markdown maintainer debian_changelog)
+    file(READ "${markdown}" text)
+    # One list element a line; a semicolon in the text stays a character.
+    string(REPLACE ";" "\\;" text "${text}")
+    string(REPLACE "\n" ";" lines "${text}")
+
+    set(weekdays Thu Fri Sat Sun Mon Tue Wed)  # 1970-01-01 was a Thursday
+    set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+    set(debian "")
+    set(signature "")
+    set(newest_version "")
+    foreach(line IN LISTS lines)
+        if(line MATCHES "^## ([^ ]+) - ([0-9][0-9][0-9][0-9])-([0-9][0-9])-([0-9][0-9])$")
+            set(version ${CMAKE_MATCH_1})
+            set(date "${CMAKE_MATCH_2}-${CMAKE_MATCH_3}-${CMAKE_MATCH_4}")
+            set(year ${CMAKE_MATCH_2})
+            set(day_of_month ${CMAKE_MATCH_4})
+            # Leading zeros would make math() read the number as octal.
+            string(REGEX REPLACE "^0" "" month ${CMAKE_MATCH_3})
+            string(REGEX REPLACE "^0" "" day ${day_of_month})
+            kysely_days_since_1970(${year} ${month} ${day} days)
+            math(EXPR weekday "${days} % 7")
+            list(GET weekdays ${weekday} weekday_name)
+            math(EXPR month_index "${month} - 1")
+            list(GET months ${month_index} month_name)
+            if(signature)
+                string(APPEND debian "\n${signature}\n\n")
+            else()
+                set(newest_version ${version})
+                set(KYSELY_RELEASE_DATE ${date} PARENT_SCOPE)
+                math(EXPR epoch "${days} * 86400")
+                set(KYSELY_RELEASE_EPOCH ${epoch} PARENT_SCOPE)
+            endif()
+            string(APPEND debian "${PROJECT_NAME} (${version}) unstable; urgency=medium\n\n")
+            set(signature " -- ${maintainer}  ${weekday_name}, ${day_of_month} ${month_name} ${year} 00:00:00 +0000")
+        elseif(signature AND line MATCHES "^- (.+)$")
+            string(APPEND debian "  * ${CMAKE_MATCH_1}\n")
+        elseif(signature AND line MATCHES "^  (.+)$")
+            string(APPEND debian "    ${CMAKE_MATCH_1}\n")
+        endif()
+    endforeach()
+
+    if(NOT newest_version STREQUAL PROJECT_VERSION)
+        message(FATAL_ERROR "${markdown}: the newest release is '${newest_version}', but "
+            "project(VERSION) is ${PROJECT_VERSION}. Add a heading "
+            "'## ${PROJECT_VERSION} - YYYY-MM-DD' with what the release holds.")
+    endif()
+    # Written only when it changes, so that what is made from it is not
+    # made again at every configure.
+    string(APPEND debian "\n${signature}\n")
+    set(written "")
+    if(EXISTS "${debian_changelog}")
+        file(READ "${debian_changelog}" written)
+    endif()
+    if(NOT written STREQUAL debian)
+        file(WRITE "${debian_changelog}" "${debian}")
+    endif()
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${markdown}")
+endfunction()

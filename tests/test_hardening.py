@@ -1,0 +1,69 @@
+"""The built program has the hardening that Debian builds its packages
+with, as the binary tools read it off the file:
+
+- Linux (ELF): a position-independent executable (type DYN), full RELRO
+  (a GNU_RELRO segment, and BIND_NOW, so that it is read-only after
+  start-up), and a stack protector: main checks its canary and calls
+  __stack_chk_fail when it is broken.
+- Windows (PE): ASLR and DEP (DYNAMIC_BASE, NX_COMPAT) and the same stack
+  protector.
+
+  DIALOGUE_READELF  readelf (ELF)
+  DIALOGUE_OBJDUMP  objdump for the program's target, GNU's or LLVM's
+"""
+
+import os
+import re
+import subprocess
+import unittest
+
+from dialogue import PROGRAM, run_tests
+
+with open(PROGRAM, "rb") as program_file:
+    IS_ELF = program_file.read(4) == b"\x7fELF"
+
+
+def tool_output(*args):
+    return subprocess.run(args, capture_output=True, text=True, check=True,
+                          timeout=60).stdout
+
+
+def disassembly_of_main():
+    objdump = os.environ["DIALOGUE_OBJDUMP"]
+    # 32-bit Windows names C symbols with a leading underscore.
+    symbol = "main" if IS_ELF else "_main"
+    option = ("--disassemble-symbols=" if "llvm" in os.path.basename(objdump)
+              else "--disassemble=") + symbol
+    return tool_output(objdump, "-d", option, PROGRAM)
+
+
+class HardeningTest(unittest.TestCase):
+
+    def test_main_checks_a_stack_canary(self):
+        code = disassembly_of_main()
+        self.assertRegex(code, rf"<{'' if IS_ELF else '_'}main>:", "main not found")
+        self.assertRegex(code, r"<_*stack_chk_fail(@plt)?>", "main has no stack protector")
+
+    @unittest.skipUnless(IS_ELF, "an ELF program's segments and dynamic section")
+    def test_elf_is_position_independent_with_full_relro(self):
+        readelf = os.environ["DIALOGUE_READELF"]
+        self.assertRegex(tool_output(readelf, "-hW", PROGRAM), r"Type:\s+DYN\b",
+                         "not position-independent")
+        self.assertRegex(tool_output(readelf, "-lW", PROGRAM), r"(?m)^\s*GNU_RELRO\b",
+                         "no GNU_RELRO segment")
+        self.assertRegex(tool_output(readelf, "-dW", PROGRAM),
+                         r"\(FLAGS\)\s+.*\bBIND_NOW\b", "not bound at start-up (BIND_NOW)")
+
+    @unittest.skipIf(IS_ELF, "a Windows program's DLL characteristics")
+    def test_windows_program_has_aslr_and_dep(self):
+        headers = tool_output(os.environ["DIALOGUE_OBJDUMP"], "-p", PROGRAM)
+        characteristics = re.search(r"^DllCharacteristics\s+[0-9a-f]+\n((?:\t+\w+\n)*)",
+                                    headers, re.M | re.I)
+        self.assertIsNotNone(characteristics, "no DllCharacteristics")
+        flags = characteristics.group(1).split()
+        self.assertIn("DYNAMIC_BASE", flags)
+        self.assertIn("NX_COMPAT", flags)
+
+
+if __name__ == "__main__":
+    run_tests()
