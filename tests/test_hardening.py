@@ -9,7 +9,7 @@ with, as the binary tools read it off the file:
   protector.
 
   DIALOGUE_READELF  readelf (ELF)
-  DIALOGUE_OBJDUMP  objdump for the program's target, GNU's or LLVM's
+  DIALOGUE_OBJDUMP  GNU objdump for the program's target
 """
 
 import os
@@ -29,30 +29,32 @@ def tool_output(*args):
 
 
 def disassembly_of_main():
-    objdump = os.environ["DIALOGUE_OBJDUMP"]
     # 32-bit Windows names C symbols with a leading underscore.
     symbol = "main" if IS_ELF else "_main"
-    option = ("--disassemble-symbols=" if "llvm" in os.path.basename(objdump)
-              else "--disassemble=") + symbol
-    return tool_output(objdump, "-d", option, PROGRAM)
+    return tool_output(os.environ["DIALOGUE_OBJDUMP"], f"--disassemble={symbol}", PROGRAM)
 
 
 class HardeningTest(unittest.TestCase):
 
+    def assert_shows(self, pattern, output, fault):
+        """Fails with the fault alone: the tools' whole output is long."""
+        if not re.search(pattern, output, re.M):
+            self.fail(f"{fault}: {pattern!r} not found in the output")
+
     def test_main_checks_a_stack_canary(self):
         code = disassembly_of_main()
-        self.assertRegex(code, rf"<{'' if IS_ELF else '_'}main>:", "main not found")
-        self.assertRegex(code, r"<_*stack_chk_fail(@plt)?>", "main has no stack protector")
+        self.assert_shows(rf"<{'' if IS_ELF else '_'}main>:", code, "main not found")
+        self.assert_shows(r"<_*stack_chk_fail(@plt)?>", code, "main has no stack protector")
 
     @unittest.skipUnless(IS_ELF, "an ELF program's segments and dynamic section")
     def test_elf_is_position_independent_with_full_relro(self):
         readelf = os.environ["DIALOGUE_READELF"]
-        self.assertRegex(tool_output(readelf, "-hW", PROGRAM), r"Type:\s+DYN\b",
-                         "not position-independent")
-        self.assertRegex(tool_output(readelf, "-lW", PROGRAM), r"(?m)^\s*GNU_RELRO\b",
-                         "no GNU_RELRO segment")
-        self.assertRegex(tool_output(readelf, "-dW", PROGRAM),
-                         r"\(FLAGS\)\s+.*\bBIND_NOW\b", "not bound at start-up (BIND_NOW)")
+        self.assert_shows(r"Type:\s+DYN\b", tool_output(readelf, "-hW", PROGRAM),
+                          "not position-independent")
+        self.assert_shows(r"^\s*GNU_RELRO\b", tool_output(readelf, "-lW", PROGRAM),
+                          "no GNU_RELRO segment")
+        self.assert_shows(r"\(FLAGS\)\s+.*\bBIND_NOW\b", tool_output(readelf, "-dW", PROGRAM),
+                          "not bound at start-up (BIND_NOW)")
 
     @unittest.skipIf(IS_ELF, "a Windows program's DLL characteristics")
     def test_windows_program_has_aslr_and_dep(self):
