@@ -10,8 +10,10 @@ import unittest
 from dialogue import PROGRAM, run_tests
 
 OBJDUMP = os.environ["DIALOGUE_OBJDUMP"]
-# KERNEL32 and the C runtime, in the spellings the linker writes.
-SYSTEM_DLLS = {"kernel32.dll", "msvcrt.dll", "ucrtbase.dll"}
+# KERNEL32 and the C runtime, in the spellings the linker writes, and
+# ADVAPI32, whose random numbers the stack protector's runtime takes its
+# canary from.
+SYSTEM_DLLS = {"kernel32.dll", "msvcrt.dll", "ucrtbase.dll", "advapi32.dll"}
 
 
 class WindowsExecutableTest(unittest.TestCase):
