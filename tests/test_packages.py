@@ -21,6 +21,7 @@ package.
 import calendar
 import gzip
 import hashlib
+import json
 import os
 import re
 import shutil
@@ -351,6 +352,13 @@ class PackageTest(unittest.TestCase):
         if not PRESET:
             self.skipTest("the build was configured without a preset, which a "
                           "second build would repeat")
+        # The release packages are those of the presets with a package
+        # preset. The others need not be: AddressSanitizer, for one, writes
+        # the source's path into the program.
+        with open(os.path.join(SOURCE_DIR, "CMakePresets.json")) as file:
+            released = {preset["name"] for preset in json.load(file)["packagePresets"]}
+        if PRESET not in released:
+            self.skipTest(f"the preset {PRESET} makes no release package")
         environment, umask = other_settings()
         with tempfile.TemporaryDirectory() as elsewhere:
             source = os.path.join(elsewhere, "kysely")
