@@ -1,9 +1,8 @@
 """The release package of this build, as a user gets it: made with CPack
 into a folder of its own, checked against its checksum file, unpacked, and
 its program run from there. It carries the license and the changelog,
-Debian's checker finds nothing in a Debian package, and a second build of
-the same source, elsewhere and under other settings, makes the same
-package.
+and a second build of the same source, elsewhere and under other settings,
+makes the same package. (Debian's checker: test_lintian.py.)
 
   DIALOGUE_CMAKE, DIALOGUE_CPACK  cmake and cpack
   DIALOGUE_CPACK_CONFIG      the build's CPack configuration
@@ -12,7 +11,6 @@ package.
   DIALOGUE_PRESET            the configure preset of the build, if any
   DIALOGUE_BUILD_DIR         the build's folder
   DIALOGUE_DPKG_DEB          dpkg-deb (DEB)
-  DIALOGUE_LINTIAN           lintian, Debian's package checker (DEB), if found
   DIALOGUE_DIFFOSCOPE        diffoscope, which shows how packages differ, if found
   DIALOGUE_GROFF             groff, which renders the manual page (DEB, TGZ)
   DIALOGUE_MAX_SIZE          most bytes the packaged program may have, if any
@@ -323,16 +321,6 @@ class PackageTest(unittest.TestCase):
         self.assertRegex(entries, rf"^kysely \({re.escape(VERSION)}\) unstable; urgency=medium\n\n"
                                   r"  \* .+\n(.*\n)*? -- .+ <.+@.+>  \w{3}, \d\d \w{3} \d{4} "
                                   r"\d\d:\d\d:\d\d \+0000\n")
-
-    @unittest.skipUnless(GENERATOR == "DEB", "Debian's checker checks Debian packages")
-    def test_lintian_finds_nothing(self):
-        lintian = os.environ.get("DIALOGUE_LINTIAN")
-        if not lintian:
-            self.skipTest("lintian not found (Debian package lintian)")
-        checked = subprocess.run([lintian, "--pedantic", package], capture_output=True,
-                                 text=True, timeout=300)
-        self.assertEqual(checked.stdout, "", f"lintian --pedantic: {checked.stderr}")
-        self.assertEqual(checked.returncode, 0, checked.stderr)
 
     def test_files_carry_the_last_commit_time_else_the_release_date(self):
         self.assertEqual(file_times(package), {self.zip_time(last_commit_time()
