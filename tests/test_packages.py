@@ -69,11 +69,11 @@ PACKING_ENVIRONMENT = {name: value for name, value in os.environ.items()
                        if name != "SOURCE_DATE_EPOCH"}
 
 
-def make_package(cpack_config, into, env=PACKING_ENVIRONMENT):
+def make_package(cpack_config, into, env=PACKING_ENVIRONMENT, umask=-1):
     """Makes the package of a build with CPack; returns its path."""
     made = subprocess.run([os.environ["DIALOGUE_CPACK"], "-G", GENERATOR, "--config",
                            cpack_config, "-B", into],
-                          capture_output=True, text=True, timeout=300, env=env)
+                          capture_output=True, text=True, timeout=300, env=env, umask=umask)
     if made.returncode != 0:
         raise AssertionError(f"cpack failed:\n{made.stdout}{made.stderr}")
     return os.path.join(into, PACKAGE_NAME)
@@ -312,7 +312,9 @@ class PackageTest(unittest.TestCase):
     def test_changelog_begins_with_this_version(self):
         if GENERATOR != "DEB":
             with open(part("changelog")) as file:
-                self.assertRegex(file.read(), rf"^# Changelog\n(.*\n)*?## {re.escape(VERSION)} - ")
+                # The first release heading is this version's.
+                self.assertRegex(file.read(),
+                                 rf"^# Changelog\n(?:(?!## ).*\n)*## {re.escape(VERSION)} - ")
             return
         # A native Debian package's changelog: Debian's format, gzip -9n.
         self.assertEqual(gzip_header_facts(part("changelog")), (b"\x1f\x8b", 0, 0, 2))
@@ -361,13 +363,9 @@ class PackageTest(unittest.TestCase):
                 built = subprocess.run(step, cwd=source, env=environment, umask=umask,
                                        capture_output=True, text=True, timeout=600)
                 self.assertEqual(built.returncode, 0, f"{step}:\n{built.stdout}{built.stderr}")
-            config = os.path.join(source, "build", PRESET, "CPackConfig.cmake")
-            again = subprocess.run(
-                [os.environ["DIALOGUE_CPACK"], "-G", GENERATOR, "--config", config,
-                 "-B", os.path.join(elsewhere, "packages")],
-                env=environment, umask=umask, capture_output=True, text=True, timeout=300)
-            self.assertEqual(again.returncode, 0, f"cpack:\n{again.stdout}{again.stderr}")
-            self.assert_same_package(package, os.path.join(elsewhere, "packages", PACKAGE_NAME))
+            again = make_package(os.path.join(source, "build", PRESET, "CPackConfig.cmake"),
+                                 os.path.join(elsewhere, "packages"), environment, umask)
+            self.assert_same_package(package, again)
 
     def assert_same_package(self, first, second):
         # dpkg reads a Debian package's members and ignores the modes in
