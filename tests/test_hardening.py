@@ -21,17 +21,13 @@ from dialogue import PROGRAM, run_tests
 
 with open(PROGRAM, "rb") as program_file:
     IS_ELF = program_file.read(4) == b"\x7fELF"
+# 32-bit Windows names C symbols with a leading underscore.
+MAIN = "main" if IS_ELF else "_main"
 
 
 def tool_output(*args):
     return subprocess.run(args, capture_output=True, text=True, check=True,
                           timeout=60).stdout
-
-
-def disassembly_of_main():
-    # 32-bit Windows names C symbols with a leading underscore.
-    symbol = "main" if IS_ELF else "_main"
-    return tool_output(os.environ["DIALOGUE_OBJDUMP"], f"--disassemble={symbol}", PROGRAM)
 
 
 class HardeningTest(unittest.TestCase):
@@ -42,8 +38,8 @@ class HardeningTest(unittest.TestCase):
             self.fail(f"{fault}: {pattern!r} not found in the output")
 
     def test_main_checks_a_stack_canary(self):
-        code = disassembly_of_main()
-        self.assert_shows(rf"<{'' if IS_ELF else '_'}main>:", code, "main not found")
+        code = tool_output(os.environ["DIALOGUE_OBJDUMP"], f"--disassemble={MAIN}", PROGRAM)
+        self.assert_shows(rf"<{MAIN}>:", code, "main not found")
         self.assert_shows(r"<_*stack_chk_fail(@plt)?>", code, "main has no stack protector")
 
     @unittest.skipUnless(IS_ELF, "an ELF program's segments and dynamic section")
