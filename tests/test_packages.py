@@ -19,6 +19,7 @@ makes the same package. (Debian's checker: test_lintian.py.)
 import calendar
 import gzip
 import hashlib
+import io
 import json
 import os
 import re
@@ -172,10 +173,10 @@ def file_times(path):
     if GENERATOR == "DEB":
         data = subprocess.run([os.environ["DIALOGUE_DPKG_DEB"], "--fsys-tarfile", path],
                               capture_output=True, check=True, timeout=60).stdout
-        path = os.path.join(tempfile.mkdtemp(dir=folder.name), "data.tar")
-        with open(path, "wb") as file:
-            file.write(data)
-    with tarfile.open(path) as archive:
+        archive = tarfile.open(fileobj=io.BytesIO(data))
+    else:
+        archive = tarfile.open(path)
+    with archive:
         return {member.mtime for member in archive.getmembers()}
 
 
@@ -287,10 +288,11 @@ class PackageTest(unittest.TestCase):
             self.assertRegex(field("Depends"), rf"(^|, ){re.escape(library)}(-\d+)? \(>= [\d.:]+\)")
 
     def test_carries_the_mit_license(self):
+        holders = "2026 The kysely authors"
         with open(os.path.join(SOURCE_DIR, "LICENSE")) as file:
             license_text = file.read()
         self.assertTrue(license_text.startswith(
-            "MIT License\n\nCopyright (c) 2026 The kysely authors\n\n"
+            f"MIT License\n\nCopyright (c) {holders}\n\n"
             "Permission is hereby granted, free of charge,"), "LICENSE is not the MIT license")
         with open(part("license")) as file:
             carried = file.read()
@@ -305,8 +307,8 @@ class PackageTest(unittest.TestCase):
                       header.splitlines())
         fields = files.split("\nLicense: Expat\n")
         self.assertEqual(len(fields), 2, "no 'License: Expat' field")
-        self.assertEqual(fields[0], "Files: *\nCopyright: 2026 The kysely authors")
-        permission = license_text.split("Copyright (c) 2026 The kysely authors\n\n")[1]
+        self.assertEqual(fields[0], f"Files: *\nCopyright: {holders}")
+        permission = license_text.split(f"Copyright (c) {holders}\n\n")[1]
         self.assertEqual(re.sub(r"^ \.?", "", fields[1], flags=re.M), permission)
 
     def test_changelog_begins_with_this_version(self):
