@@ -6,7 +6,9 @@
 #   KYSELY_RELEASE_DATE   the newest release's date, YYYY-MM-DD
 #   KYSELY_RELEASE_EPOCH  midnight UTC of that date, in seconds since 1970
 # and writes the whole changelog in Debian's format to <debian_changelog>,
-# each release signed by <maintainer> at midnight UTC of its date.
+# each release signed by <maintainer> at midnight UTC of its date. Debian
+# wants each entry newer than the one before, so releases of one day are
+# signed a second apart, in their order.
 
 # Days since 1970-01-01 of a date in the proleptic Gregorian calendar, for
 # years from 1970 on (the algorithm of "days from civil").
@@ -31,6 +33,15 @@ function(kysely_read_changelog markdown maintainer debian_changelog)
     # One list element a line; a semicolon in the text stays a character.
     string(REPLACE ";" "\\;" text "${text}")
     string(REPLACE "\n" ";" lines "${text}")
+
+    # Every release's date, the newest first, for the same-day seconds.
+    set(dates "")
+    foreach(line IN LISTS lines)
+        if(line MATCHES "^## [^ ]+ - ([0-9-]+)$")
+            list(APPEND dates ${CMAKE_MATCH_1})
+        endif()
+    endforeach()
+    set(release_index 0)
 
     set(weekdays Thu Fri Sat Sun Mon Tue Wed)  # 1970-01-01 was a Thursday
     set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
@@ -59,8 +70,25 @@ function(kysely_read_changelog markdown maintainer debian_changelog)
                 math(EXPR epoch "${days} * 86400")
                 set(KYSELY_RELEASE_EPOCH ${epoch} PARENT_SCOPE)
             endif()
+            # The older releases of the same day, one second each.
+            set(second 0)
+            list(LENGTH dates release_count)
+            math(EXPR older "${release_index} + 1")
+            foreach(index RANGE ${older} ${release_count})
+                if(index LESS release_count)
+                    list(GET dates ${index} older_date)
+                    if(older_date STREQUAL date)
+                        math(EXPR second "${second} + 1")
+                    endif()
+                endif()
+            endforeach()
+            math(EXPR release_index "${release_index} + 1")
+            string(LENGTH "${second}" digits)
+            if(digits LESS 2)
+                set(second "0${second}")
+            endif()
             string(APPEND debian "${PROJECT_NAME} (${version}) unstable; urgency=medium\n\n")
-            set(signature " -- ${maintainer}  ${weekday_name}, ${day_of_month} ${month_name} ${year} 00:00:00 +0000")
+            set(signature " -- ${maintainer}  ${weekday_name}, ${day_of_month} ${month_name} ${year} 00:00:${second} +0000")
         elseif(signature AND line MATCHES "^- (.+)$")
             string(APPEND debian "  * ${CMAKE_MATCH_1}\n")
         elseif(signature AND line MATCHES "^  (.+)$")
