@@ -1,0 +1,115 @@
+# What each build installs, and its release package, which CPack makes
+# with cpack --preset NAME after the build.
+
+# Each build's own kind of package. include(CPack) changes CPACK_GENERATOR while it writes the source
+# package's configuration, so the tests take the kind from
+# KYSELY_PACKAGE_GENERATOR.
+if(WIN32)
+    set(KYSELY_PACKAGE_GENERATOR ZIP)
+elseif(KYSELY_STATIC)
+    set(KYSELY_PACKAGE_GENERATOR TGZ)
+else()
+    set(KYSELY_PACKAGE_GENERATOR DEB)
+endif()
+set(CPACK_PACKAGE_CONTACT "kysely maintainers <maintainers@kysely.invalid>"
+    CACHE STRING "The packages' maintainer, name and e-mail address")
+
+include(cmake/changelog.cmake)
+kysely_read_changelog(${CMAKE_CURRENT_SOURCE_DIR}/CHANGELOG.md "${CPACK_PACKAGE_CONTACT}"
+    ${CMAKE_CURRENT_BINARY_DIR}/changelog)
+
+include(GNUInstallDirs)
+# The folders that an install makes are rwxr-xr-x whatever the umask, so
+# that a package's folders do not depend on who built it.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+if(WIN32)
+    # A folder to unpack anywhere: the program and its documents side by side.
+    set(kysely_bindir .)
+    set(kysely_docdir .)
+else()
+    set(kysely_bindir ${CMAKE_INSTALL_BINDIR})
+    set(kysely_docdir ${CMAKE_INSTALL_DOCDIR})
+endif()
+install(TARGETS kysely RUNTIME DESTINATION ${kysely_bindir})
+install(FILES README.md DESTINATION ${kysely_docdir})
+
+# Compresses a file of the build folder as Debian does: -n leaves out the
+# name and time, so that the same text always makes the same bytes.
+# The target compressed_documents makes them all.
+set(compressed_documents "")
+function(kysely_compress name)
+    add_custom_command(OUTPUT ${name}.gz
+        COMMAND ${GZIP_PROGRAM} -9n -c ${name} > ${name}.gz
+        DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/${name}
+        VERBATIM)
+    set(compressed_documents ${compressed_documents} ${name}.gz PARENT_SCOPE)
+endfunction()
+
+if(NOT WIN32)
+    find_program(GZIP_PROGRAM gzip REQUIRED)  # also for the changelog below
+    configure_file(man/kysely.1 kysely.1 @ONLY)
+    kysely_compress(kysely.1)
+    install(FILES ${CMAKE_CURRENT_BINARY_DIR}/kysely.1.gz
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endif()
+
+if(KYSELY_PACKAGE_GENERATOR STREQUAL "DEB")
+    # Debian's forms of the license and the changelog: a machine-readable
+    # copyright file, whose license text is LICENSE's with each line
+    # indented by one space and an empty line written " .", and the
+    # changelog of a native package, compressed.
+    file(READ LICENSE license)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS LICENSE)
+    if(NOT license MATCHES "\nCopyright \\(c\\) ([^\n]+)\n\n(.+[^\n])\n*$")
+        message(FATAL_ERROR "LICENSE: no 'Copyright (c) ...' line followed by the license text")
+    endif()
+    set(holders "${CMAKE_MATCH_1}")
+    string(REPLACE "\n\n" "\n.\n" license_text "${CMAKE_MATCH_2}")
+    string(REPLACE "\n" "\n " license_text " ${license_text}")
+    file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/copyright
+        "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
+        "Upstream-Name: ${PROJECT_NAME}\n"
+        "\n"
+        "Files: *\n"
+        "Copyright: ${holders}\n"
+        "License: Expat\n"
+        "${license_text}\n")
+    kysely_compress(changelog)
+    install(FILES ${CMAKE_CURRENT_BINARY_DIR}/copyright ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
+        DESTINATION ${kysely_docdir})
+else()
+    install(FILES LICENSE CHANGELOG.md DESTINATION ${kysely_docdir})
+endif()
+if(compressed_documents)
+    add_custom_target(compressed_documents ALL DEPENDS ${compressed_documents})
+endif()
+
+set(CPACK_PACKAGE_VENDOR "kysely")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+    "A console dialogue in Finnish that asks for an integer, a floating-point"
+    "number and a character, reads them with C++ formatted stream extraction"
+    "and writes them back. It shows what the streams do with answers such as"
+    "3.5 at the integer prompt or 3,14 at the float prompt, and what a failed"
+    "read does to the reads after it.")
+set(CPACK_RESOURCE_FILE_README "${CMAKE_CURRENT_SOURCE_DIR}/README.md")
+set(CPACK_RESOURCE_FILE_LICENSE "${CMAKE_CURRENT_SOURCE_DIR}/LICENSE")
+set(CPACK_STRIP_FILES ON)
+set(CPACK_PACKAGE_CHECKSUM SHA256)
+set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+if(NOT WIN32)
+    # The tarball's name says what it runs on: kysely-1.1.0-linux-x86_64.
+    # The Windows ZIP keeps CPack's win32, the Debian package its amd64.
+    string(TOLOWER "${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR}" CPACK_SYSTEM_NAME)
+endif()
+# The same bytes from every build of a commit: the files' times and the
+# time zone are set when CPack runs, in cmake/cpack-project-config.cmake.
+set(CPACK_PROJECT_CONFIG_FILE "${CMAKE_CURRENT_SOURCE_DIR}/cmake/cpack-project-config.cmake")
+set(CPACK_KYSELY_SOURCE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+set(CPACK_KYSELY_RELEASE_EPOCH "${KYSELY_RELEASE_EPOCH}")
+set(CPACK_GENERATOR ${KYSELY_PACKAGE_GENERATOR})
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION misc)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+include(CPack)
