@@ -32,6 +32,18 @@ else()
     set(kysely_docdir ${CMAKE_INSTALL_DOCDIR})
 endif()
 install(TARGETS kysely RUNTIME DESTINATION ${kysely_bindir})
+# A stripped install (CPack's, or cmake --install --strip) also drops the
+# sections that Debian's dh_strip drops: the compilers' .comment, naming
+# their versions, and .note.
+if(CMAKE_STRIP)
+    install(CODE "
+        if(CMAKE_INSTALL_DO_STRIP)
+            execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment
+                --remove-section=.note
+                \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${kysely_bindir}/$<TARGET_FILE_NAME:kysely>\"
+                COMMAND_ERROR_IS_FATAL ANY)
+        endif()")
+endif()
 install(FILES README.md DESTINATION ${kysely_docdir})
 
 # Compresses a file of the build folder as Debian does: -n leaves out the
@@ -108,6 +120,28 @@ endif()
 set(CPACK_PROJECT_CONFIG_FILE "${CMAKE_CURRENT_SOURCE_DIR}/cmake/cpack-project-config.cmake")
 set(CPACK_KYSELY_SOURCE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
 set(CPACK_KYSELY_RELEASE_EPOCH "${KYSELY_RELEASE_EPOCH}")
+# ... and the same order, owners and modes: Debian's tools pack the files
+# again in cmake/reproducible-package.cmake.
+set(CPACK_POST_BUILD_SCRIPTS "${CMAKE_CURRENT_SOURCE_DIR}/cmake/reproducible-package.cmake")
+function(kysely_package_tool name program package)
+    string(TOUPPER "${name}" variable)
+    string(REPLACE "-" "_" variable "CPACK_KYSELY_${variable}")
+    find_program(${variable} ${program})
+    if(NOT ${variable})
+        message(FATAL_ERROR "${program} not found: the ${KYSELY_PACKAGE_GENERATOR} package "
+            "is packed with it, so that every build makes the same bytes. Install ${package}.")
+    endif()
+endfunction()
+if(KYSELY_PACKAGE_GENERATOR STREQUAL "DEB")
+    kysely_package_tool(dpkg-deb dpkg-deb "dpkg (Debian package dpkg)")
+    kysely_package_tool(chmod chmod "chmod (Debian package coreutils)")
+elseif(KYSELY_PACKAGE_GENERATOR STREQUAL "TGZ")
+    kysely_package_tool(tar tar "GNU tar (Debian package tar)")
+    kysely_package_tool(gzip gzip "gzip (Debian package gzip)")
+else()
+    kysely_package_tool(strip-nondeterminism strip-nondeterminism
+        "strip-nondeterminism (Debian package strip-nondeterminism)")
+endif()
 set(CPACK_GENERATOR ${KYSELY_PACKAGE_GENERATOR})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)

@@ -70,11 +70,12 @@ PACKING_ENVIRONMENT = {name: value for name, value in os.environ.items()
                        if name != "SOURCE_DATE_EPOCH"}
 
 
-def make_package(cpack_config, into, env=PACKING_ENVIRONMENT, umask=-1):
-    """Makes the package of a build with CPack; returns its path."""
+def make_package(cpack_config, into, env=PACKING_ENVIRONMENT, **settings):
+    """Makes the package of a build with CPack; returns its path. settings
+    are subprocess.run's, such as umask and user."""
     made = subprocess.run([os.environ["DIALOGUE_CPACK"], "-G", GENERATOR, "--config",
                            cpack_config, "-B", into],
-                          capture_output=True, text=True, timeout=300, env=env, umask=umask)
+                          capture_output=True, text=True, timeout=300, env=env, **settings)
     if made.returncode != 0:
         raise AssertionError(f"cpack failed:\n{made.stdout}{made.stderr}")
     return os.path.join(into, PACKAGE_NAME)
@@ -103,14 +104,14 @@ def part(name):
     return os.path.join(unpacked, PARTS[name])
 
 
-def elf_has_symbol_table(data):
-    """Whether a 64-bit ELF file has a .symtab section."""
+def elf_section_names(data):
+    """The section names of a 64-bit little-endian ELF file."""
     shoff, = struct.unpack_from("<Q", data, 40)
     shentsize, shnum, shstrndx = struct.unpack_from("<HHH", data, 58)
     headers = [struct.unpack_from("<IIQQQQ", data, shoff + i * shentsize) for i in range(shnum)]
     names_offset = headers[shstrndx][4]
-    names = [data[names_offset + h[0]:data.index(b"\0", names_offset + h[0])] for h in headers]
-    return b".symtab" in names
+    return {data[names_offset + h[0]:data.index(b"\0", names_offset + h[0])].decode()
+            for h in headers}
 
 
 def pe_symbol_count(data):
@@ -148,19 +149,84 @@ def gzip_header_facts(path):
     return header[:2], flags & 0x08, mtime, extra_flags
 
 
-def deb_members(path):
-    """The members of a Debian package, an ar archive: {name: bytes}."""
+def deb_member_headers(path):
+    """The members of a Debian package, an ar archive, in their order:
+    (name, uid, gid, octal mode) of each."""
     with open(path, "rb") as file:
         data = file.read()
     if not data.startswith(b"!<arch>\n"):
         raise AssertionError(f"{path} is not an ar archive")
-    members, offset = {}, 8
+    headers, offset = [], 8
     while offset < len(data):
-        name, size = data[offset:offset + 16], int(data[offset + 48:offset + 58])
-        start = offset + 60
-        members[name.decode().strip().rstrip("/")] = data[start:start + size]
-        offset = start + size + size % 2
-    return members
+        header = data[offset:offset + 60]
+        name = header[:16].decode().strip().rstrip("/")
+        uid, gid, mode = (header[start:end].decode().strip()
+                          for start, end in ((28, 34), (34, 40), (40, 48)))
+        headers.append((name, uid, gid, mode))
+        size = int(header[48:58])
+        offset += 60 + size + size % 2
+    return headers
+
+
+def archive_listings(path):
+    """The archives of a package, each a list of (name, uid, gid) of its
+    files and folders in their order: a Debian package's control files
+    and its files, the one archive of a tarball or a ZIP."""
+    if GENERATOR == "ZIP":
+        with zipfile.ZipFile(path) as archive:
+            return [[(info.filename, *zip_unix_owner(info.extra))
+                     for info in archive.infolist()]]
+    if GENERATOR == "DEB":
+        dpkg_deb = os.environ["DIALOGUE_DPKG_DEB"]
+        tars = [subprocess.run([dpkg_deb, option, path], capture_output=True, check=True,
+                               timeout=60).stdout for option in ("--ctrl-tarfile", "--fsys-tarfile")]
+        archives = [tarfile.open(fileobj=io.BytesIO(data)) for data in tars]
+    else:
+        archives = [tarfile.open(path)]
+    listings = []
+    for archive in archives:
+        with archive:
+            listings.append([(member.name, member.uid, member.gid)
+                             for member in archive.getmembers()])
+    return listings
+
+
+def zip_unix_owner(extra):
+    """uid and gid from a ZIP entry's Info-ZIP Unix field (0x7875), or
+    (0, 0) where it has none."""
+    offset = 0
+    while offset + 4 <= len(extra):
+        tag, size = struct.unpack_from("<HH", extra, offset)
+        if tag == 0x7875:
+            uid_size = extra[offset + 5]
+            uid = int.from_bytes(extra[offset + 6:offset + 6 + uid_size], "little")
+            gid_size = extra[offset + 6 + uid_size]
+            gid_start = offset + 7 + uid_size
+            return uid, int.from_bytes(extra[gid_start:gid_start + gid_size], "little")
+        offset += 4 + size
+    return 0, 0
+
+
+def in_name_order(names):
+    """Whether names are as a sorted walk lists them: each folder's entries
+    by name, each folder just before its contents."""
+    return names == sorted(names, key=lambda name: name.rstrip("/").split("/"))
+
+
+def installed_size(data_tar):
+    """Installed-Size as dpkg-gencontrol computes it for the files of a
+    Debian package: KiB rounded up for each regular file and symbolic
+    link, 1 for anything else, folders and the root folder included."""
+    with tarfile.open(fileobj=io.BytesIO(data_tar)) as archive:
+        members = archive.getmembers()
+    has_root = any(os.path.normpath(member.name) == "." for member in members)
+    kib = 0 if has_root else 1  # the root folder counts, listed or not
+    for member in members:
+        if member.isfile() or member.issym():
+            kib += -(-(member.size if member.isfile() else len(member.linkname)) // 1024)
+        else:
+            kib += 1
+    return kib
 
 
 def file_times(path):
@@ -198,18 +264,50 @@ def last_commit_time():
     return int(log.stdout) if log.returncode == 0 and log.stdout.strip() else None
 
 
-def other_settings():
-    """An environment and umask other than this one's: another time zone,
-    another locale, and 002 where the umask is 022 and 022 otherwise."""
+def other_settings(home):
+    """An environment and subprocess settings other than this one's:
+    another time zone, locale and HOME, 002 where the umask is 022 and 022
+    otherwise, and one CPU; and what they are, in words."""
     umask = os.umask(0o022)
     os.umask(umask)
+    umask = 0o002 if umask == 0o022 else 0o022
     environment = dict(PACKING_ENVIRONMENT)
     # UTC+14, which no builder is likely to be in; POSIX spelling, which
     # needs no time zone database.
     environment["TZ"] = "XYZ-14"
     locale = "C.UTF-8" if environment.get("LC_ALL") != "C.UTF-8" else "C"
     environment["LC_ALL"] = environment["LANG"] = locale
-    return environment, 0o002 if umask == 0o022 else 0o022
+    environment["HOME"] = home
+    cpus = os.sched_getaffinity(0)
+    one_cpu = {min(cpus)}
+    settings = {"env": environment, "umask": umask,
+                "preexec_fn": lambda: os.sched_setaffinity(0, one_cpu)}
+    return settings, (f"umask {umask:03o}, TZ={environment['TZ']}, LC_ALL={locale}, "
+                      f"HOME={home}, 1 CPU of {len(cpus)}")
+
+
+def another_filesystem():
+    """A folder on another filesystem than the build's, a tmpfs where there
+    is one, or None."""
+    first = os.stat(os.environ["DIALOGUE_BUILD_DIR"]).st_dev
+    for folder in ("/dev/shm", tempfile.gettempdir()):
+        if os.path.isdir(folder) and os.access(folder, os.W_OK | os.X_OK) \
+                and os.stat(folder).st_dev != first:
+            return folder
+    return None
+
+
+def unprivileged_user():
+    """subprocess.run's settings that run a command as nobody, where this
+    runs as root, or None."""
+    if os.geteuid() != 0:
+        return None
+    import pwd
+    try:
+        nobody = pwd.getpwnam("nobody")
+    except KeyError:
+        return None
+    return {"user": nobody.pw_uid, "group": nobody.pw_gid, "extra_groups": []}
 
 
 class PackageTest(unittest.TestCase):
@@ -242,7 +340,11 @@ class PackageTest(unittest.TestCase):
         if GENERATOR == "ZIP":
             self.assertEqual(pe_symbol_count(data), 0, "has a symbol table")
         else:
-            self.assertFalse(elf_has_symbol_table(data), "has a symbol table")
+            # As Debian's dh_strip leaves a program: no symbols, and neither
+            # the compilers' .comment nor .note.
+            sections = elf_section_names(data)
+            for unneeded in (".symtab", ".comment", ".note"):
+                self.assertFalse(unneeded in sections, f"has a {unneeded} section")
         if MAX_SIZE:
             self.assertLessEqual(len(data), MAX_SIZE)
 
@@ -286,6 +388,25 @@ class PackageTest(unittest.TestCase):
         cxx_runtime = {"libstdc++": "libstdc++6", "libc++": "libc++1"}[STDLIB]
         for library in ("libc6", cxx_runtime):
             self.assertRegex(field("Depends"), rf"(^|, ){re.escape(library)}(-\d+)? \(>= [\d.:]+\)")
+        # The sizes of the files, not of the folders, which are the
+        # filesystem's business.
+        data_tar = subprocess.run([os.environ["DIALOGUE_DPKG_DEB"], "--fsys-tarfile", package],
+                                  capture_output=True, check=True, timeout=60).stdout
+        self.assertEqual(field("Installed-Size"), str(installed_size(data_tar)))
+
+    def test_files_in_name_order_owned_by_root(self):
+        # Not in the order that the builder's filesystem lists a folder,
+        # nor owned by the user who packed them.
+        for listing in archive_listings(package):
+            names = [name for name, _, _ in listing]
+            self.assertTrue(in_name_order(names), f"not in name order: {names}")
+            self.assertEqual({(uid, gid) for _, uid, gid in listing}, {(0, 0)}, listing)
+        if GENERATOR == "DEB":
+            # The ar archive's own headers: fixed, whatever the umask.
+            self.assertEqual(deb_member_headers(package), [
+                ("debian-binary", "0", "0", "100644"),
+                ("control.tar.gz", "0", "0", "100644"),
+                ("data.tar.gz", "0", "0", "100644")])
 
     def test_carries_the_mit_license(self):
         holders = "2026 The kysely authors"
@@ -351,38 +472,56 @@ class PackageTest(unittest.TestCase):
             released = {preset["name"] for preset in json.load(file)["packagePresets"]}
         if PRESET not in released:
             self.skipTest(f"the preset {PRESET} makes no release package")
-        environment, umask = other_settings()
-        with tempfile.TemporaryDirectory() as elsewhere:
+        # Another filesystem lists a folder in another order and gives
+        # folders other sizes; another user owns the files packed.
+        folder, user = another_filesystem(), unprivileged_user()
+        for variation, missing in (("another filesystem", folder is None),
+                                   ("another user", user is None)):
+            with self.subTest(variation):
+                if missing:
+                    print(f"second build: {variation} is not available here", flush=True)
+                    self.skipTest(f"{variation} is not available here")
+        with tempfile.TemporaryDirectory(dir=folder) as elsewhere:
+            home = os.path.join(elsewhere, "home")
+            os.mkdir(home)
+            settings, described = other_settings(home)
             source = os.path.join(elsewhere, "kysely")
             build_dir = os.path.realpath(os.environ["DIALOGUE_BUILD_DIR"])
             shutil.copytree(SOURCE_DIR, source, symlinks=True, ignore=lambda folder, names: [
                 name for name in names
                 if os.path.realpath(os.path.join(folder, name)) in
                 (build_dir, os.path.join(SOURCE_DIR, "build"))])
+            if user:
+                settings.update(user)
+                for path in [elsewhere] + [os.path.join(root, name)
+                                           for root, folders, files in os.walk(elsewhere)
+                                           for name in folders + files]:
+                    os.chown(path, user["user"], user["group"], follow_symlinks=False)
+            print(f"second build: in {elsewhere} ({'tmpfs' if folder == '/dev/shm' else folder}), "
+                  f"as {'nobody' if user else 'this user'}, {described}", flush=True)
             cmake = os.environ["DIALOGUE_CMAKE"]
             for step in ([cmake, "--preset", PRESET, "-DBUILD_TESTING=OFF"],
                          [cmake, "--build", "--preset", PRESET]):
-                built = subprocess.run(step, cwd=source, env=environment, umask=umask,
-                                       capture_output=True, text=True, timeout=600)
+                built = subprocess.run(step, cwd=source, capture_output=True, text=True,
+                                       timeout=600, **settings)
                 self.assertEqual(built.returncode, 0, f"{step}:\n{built.stdout}{built.stderr}")
+            packages = os.path.join(elsewhere, "packages")
             again = make_package(os.path.join(source, "build", PRESET, "CPackConfig.cmake"),
-                                 os.path.join(elsewhere, "packages"), environment, umask)
+                                 packages, **settings)
             self.assert_same_package(package, again)
 
     def assert_same_package(self, first, second):
-        # dpkg reads a Debian package's members and ignores the modes in
-        # their ar headers, which follow the umask.
-        if GENERATOR == "DEB":
-            same = deb_members(first) == deb_members(second)
-        else:
-            with open(first, "rb") as one, open(second, "rb") as other:
-                same = one.read() == other.read()
-        if not same:
-            diffoscope = os.environ.get("DIALOGUE_DIFFOSCOPE")
-            shown = (subprocess.run([diffoscope, "--text", "-", first, second],
-                                    capture_output=True, text=True, timeout=300).stdout
-                     if diffoscope else "(diffoscope, Debian package diffoscope, would show how)")
-            self.fail(f"a second build made another package:\n{shown}")
+        """The same bytes, in the whole file and in its checksum file."""
+        def same(suffix):
+            with open(first + suffix, "rb") as one, open(second + suffix, "rb") as other:
+                return one.read() == other.read()
+        if same("") and same(".sha256"):
+            return
+        diffoscope = os.environ.get("DIALOGUE_DIFFOSCOPE")
+        shown = (subprocess.run([diffoscope, "--text", "-", first, second],
+                                capture_output=True, text=True, timeout=300).stdout
+                 if diffoscope else "(diffoscope, Debian package diffoscope, would show how)")
+        self.fail(f"a second build made another package:\n{shown}")
 
 
 if __name__ == "__main__":
