@@ -134,6 +134,9 @@ CASES = {
     "NUL as the character": (b"5\n3.14\n\0\n", ("5", "3.14", b"\0")),
     "control characters": (b"\x01\x02\x1b[31m\x7f\n", ("0", "0", b"?")),
     "invalid UTF-8 as the character": (b"5\n3.14\n\xff\xfe\n", ("5", "3.14", b"\xff")),
+    # Plain char is signed on x86 and unsigned on ARM: the byte is the same.
+    "a byte above 0x7F as the character": (b"5\n3.14\n\x80\n", ("5", "3.14", b"\x80")),
+    "a Latin-1 letter as the character": (b"5\n3.14\n\xe4\n", ("5", "3.14", b"\xe4")),
     "megabytes of digits for the int": (b"9" * 3_000_000 + b"\n", ("2147483647", "0", b"?")),
     "megabytes of white space before the answers":
         (b" " * 2_000_000 + b"5\n" + b"\n" * 1_000_000 + b"3.14 x\n", ("5", "3.14", b"x")),

@@ -8,6 +8,7 @@ makes the same package. (Debian's checker: test_lintian.py.)
   DIALOGUE_CPACK_CONFIG      the build's CPack configuration
   DIALOGUE_PACKAGE_GENERATOR DEB, TGZ or ZIP
   DIALOGUE_VERSION           the project's version
+  DIALOGUE_PROCESSOR         the processor the build is for, such as x86_64
   DIALOGUE_PRESET            the configure preset of the build, if any
   DIALOGUE_BUILD_DIR         the build's folder
   DIALOGUE_DPKG_DEB          dpkg-deb (DEB)
@@ -39,7 +40,8 @@ VERSION = os.environ["DIALOGUE_VERSION"]
 PRESET = os.environ.get("DIALOGUE_PRESET", "")
 MAX_SIZE = int(os.environ.get("DIALOGUE_MAX_SIZE") or 0)
 SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.realpath(__file__)))
-MACHINE = os.uname().machine
+# The processor the build is for, which the tarball's name says.
+MACHINE = os.environ["DIALOGUE_PROCESSOR"]
 
 # The package's file name, and where its parts lie once unpacked.
 LAYOUT = {

@@ -16,8 +16,10 @@ import unittest
 
 from dialogue import PROGRAM, run_tests
 
-STDIO_PROGRAM = os.environ["DIALOGUE_STDIO_PROGRAM"]
-VALGRIND = os.environ["DIALOGUE_VALGRIND"]
+# Unset for a build for another machine: valgrind runs this machine's
+# programs only, and the yardstick must run natively.
+STDIO_PROGRAM = os.environ.get("DIALOGUE_STDIO_PROGRAM")
+VALGRIND = os.environ.get("DIALOGUE_VALGRIND")
 ANSWERS = b"5\n3.14\nx\n\n"
 
 ET_DYN, PT_DYNAMIC, PT_INTERP, DT_NEEDED = 3, 2, 3, 1
@@ -64,6 +66,9 @@ class StaticLinuxTest(unittest.TestCase):
         self.assertNotIn(PT_INTERP, segment_types, "asks for a dynamic loader")
         self.assertEqual(needed, 0, "needs shared libraries")
 
+    @unittest.skipUnless(STDIO_PROGRAM, "built for another machine: valgrind counts only "
+                                        "this machine's instructions, and the yardstick must "
+                                        "run natively")
     def test_costs_fewer_instructions_than_dynamic_c_stdio(self):
         program, yardstick = instructions(PROGRAM), instructions(STDIO_PROGRAM)
         ratio = program / yardstick
