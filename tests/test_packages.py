@@ -312,6 +312,23 @@ def unprivileged_user():
     return {"user": nobody.pw_uid, "group": nobody.pw_gid, "extra_groups": []}
 
 
+def released_presets():
+    """The presets whose packages are released: those with a package
+    preset. The others need not be reproducible: AddressSanitizer, for
+    one, writes the source's path into the program."""
+    with open(os.path.join(SOURCE_DIR, "CMakePresets.json")) as file:
+        return {preset["name"] for preset in json.load(file)["packagePresets"]}
+
+
+def copy_source(destination):
+    """Copies the source tree, git history included, without its builds."""
+    build_dir = os.path.realpath(os.environ["DIALOGUE_BUILD_DIR"])
+    shutil.copytree(SOURCE_DIR, destination, symlinks=True, ignore=lambda folder, names: [
+        name for name in names
+        if os.path.realpath(os.path.join(folder, name)) in
+        (build_dir, os.path.join(SOURCE_DIR, "build"))])
+
+
 class PackageTest(unittest.TestCase):
 
     def test_checksum_file_matches(self):
@@ -467,12 +484,7 @@ class PackageTest(unittest.TestCase):
         if not PRESET:
             self.skipTest("the build was configured without a preset, which a "
                           "second build would repeat")
-        # The release packages are those of the presets with a package
-        # preset. The others need not be: AddressSanitizer, for one, writes
-        # the source's path into the program.
-        with open(os.path.join(SOURCE_DIR, "CMakePresets.json")) as file:
-            released = {preset["name"] for preset in json.load(file)["packagePresets"]}
-        if PRESET not in released:
+        if PRESET not in released_presets():
             self.skipTest(f"the preset {PRESET} makes no release package")
         # Another filesystem lists a folder in another order and gives
         # folders other sizes; another user owns the files packed.
@@ -488,11 +500,7 @@ class PackageTest(unittest.TestCase):
             os.mkdir(home)
             settings, described = other_settings(home)
             source = os.path.join(elsewhere, "kysely")
-            build_dir = os.path.realpath(os.environ["DIALOGUE_BUILD_DIR"])
-            shutil.copytree(SOURCE_DIR, source, symlinks=True, ignore=lambda folder, names: [
-                name for name in names
-                if os.path.realpath(os.path.join(folder, name)) in
-                (build_dir, os.path.join(SOURCE_DIR, "build"))])
+            copy_source(source)
             if user:
                 settings.update(user)
                 for path in [elsewhere] + [os.path.join(root, name)
