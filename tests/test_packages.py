@@ -170,6 +170,13 @@ def deb_member_headers(path):
     return headers
 
 
+def deb_tar(path, option="--fsys-tarfile"):
+    """A tar archive of a Debian package, as bytes: its files, or with
+    --ctrl-tarfile its control files."""
+    return subprocess.run([os.environ["DIALOGUE_DPKG_DEB"], option, path],
+                          capture_output=True, check=True, timeout=60).stdout
+
+
 def archive_listings(path):
     """The archives of a package, each a list of (name, uid, gid) of its
     files and folders in their order: a Debian package's control files
@@ -179,10 +186,8 @@ def archive_listings(path):
             return [[(info.filename, *zip_unix_owner(info.extra))
                      for info in archive.infolist()]]
     if GENERATOR == "DEB":
-        dpkg_deb = os.environ["DIALOGUE_DPKG_DEB"]
-        tars = [subprocess.run([dpkg_deb, option, path], capture_output=True, check=True,
-                               timeout=60).stdout for option in ("--ctrl-tarfile", "--fsys-tarfile")]
-        archives = [tarfile.open(fileobj=io.BytesIO(data)) for data in tars]
+        archives = [tarfile.open(fileobj=io.BytesIO(deb_tar(path, option)))
+                    for option in ("--ctrl-tarfile", "--fsys-tarfile")]
     else:
         archives = [tarfile.open(path)]
     listings = []
@@ -239,9 +244,7 @@ def file_times(path):
             # Local times, which the packages make at UTC.
             return {calendar.timegm(info.date_time + (0, 0, 0)) for info in archive.infolist()}
     if GENERATOR == "DEB":
-        data = subprocess.run([os.environ["DIALOGUE_DPKG_DEB"], "--fsys-tarfile", path],
-                              capture_output=True, check=True, timeout=60).stdout
-        archive = tarfile.open(fileobj=io.BytesIO(data))
+        archive = tarfile.open(fileobj=io.BytesIO(deb_tar(path)))
     else:
         archive = tarfile.open(path)
     with archive:
@@ -409,9 +412,7 @@ class PackageTest(unittest.TestCase):
             self.assertRegex(field("Depends"), rf"(^|, ){re.escape(library)}(-\d+)? \(>= [\d.:]+\)")
         # The sizes of the files, not of the folders, which are the
         # filesystem's business.
-        data_tar = subprocess.run([os.environ["DIALOGUE_DPKG_DEB"], "--fsys-tarfile", package],
-                                  capture_output=True, check=True, timeout=60).stdout
-        self.assertEqual(field("Installed-Size"), str(installed_size(data_tar)))
+        self.assertEqual(field("Installed-Size"), str(installed_size(deb_tar(package))))
 
     def test_files_in_name_order_owned_by_root(self):
         # Not in the order that the builder's filesystem lists a folder,
