@@ -28,9 +28,10 @@ INPUTS = {
 }
 
 
-def start(output, stdin):
+def start(output):
     """Starts the program with its standard output lost as `output` says,
-    standard error in a file; returns (process, stderr file)."""
+    standard input a pipe and standard error a file; returns (process,
+    stderr file)."""
     stderr = tempfile.TemporaryFile()
     if output == "full":
         options = {"stdout": open("/dev/full", "wb")}
@@ -38,7 +39,7 @@ def start(output, stdin):
         # The child closes its inherited standard output before it starts.
         options = {"preexec_fn": lambda: os.close(1)}
     try:
-        process = subprocess.Popen(command(), stdin=stdin, stderr=stderr, **options)
+        process = subprocess.Popen(command(), stdin=subprocess.PIPE, stderr=stderr, **options)
     finally:
         if "stdout" in options:
             options["stdout"].close()
@@ -66,7 +67,7 @@ class LostOutputTest(unittest.TestCase):
         for lost, (output, code) in LOST_OUTPUTS.items():
             for name, stdin in INPUTS.items():
                 with self.subTest(lost, input=name):
-                    process, stderr = start(output, subprocess.PIPE)
+                    process, stderr = start(output)
                     with stderr:
                         process.stdin.write(stdin)
                         process.stdin.close()
@@ -75,7 +76,7 @@ class LostOutputTest(unittest.TestCase):
     def test_waits_as_before_with_its_output_lost(self):
         for lost, (output, code) in LOST_OUTPUTS.items():
             with self.subTest(lost):
-                process, stderr = start(output, subprocess.PIPE)
+                process, stderr = start(output)
                 with stderr:
                     try:
                         # At each prompt and at the closing pause.
