@@ -1,12 +1,22 @@
-"""The built program has the hardening that Debian builds its packages
-with, as the binary tools read it off the file:
+"""The built program has the hardening it is built with, as far as the
+binary tools can read it off the file:
 
 - Linux (ELF): a position-independent executable (type DYN), full RELRO
   (a GNU_RELRO segment, and BIND_NOW, so that it is read-only after
   start-up), and a stack protector: main checks its canary and calls
   __stack_chk_fail when it is broken.
+- x86-64: main begins with endbr64, the landing pad of indirect branches
+  that -fcf-protection marks.
+- aarch64: main begins by signing its return address (paciasp) or with a
+  BTI landing pad, as -mbranch-protection=standard makes it.
+- Where the program carries a GNU property note of control-flow features,
+  which the linker writes only when every object linked in has it, the
+  note names both features (IBT and SHSTK, BTI and PAC).
 - Windows (PE): ASLR and DEP (DYNAMIC_BASE, NX_COMPAT) and the same stack
   protector.
+
+Stack clash protection, the _FORTIFY_SOURCE level and libstdc++'s
+assertions leave no trace in this program's main, so they are not read.
 
   DIALOGUE_READELF  readelf (ELF)
   DIALOGUE_OBJDUMP  GNU objdump for the program's target
@@ -23,6 +33,14 @@ with open(PROGRAM, "rb") as program_file:
     IS_ELF = program_file.read(4) == b"\x7fELF"
 # 32-bit Windows names C symbols with a leading underscore.
 MAIN = "main" if IS_ELF else "_main"
+# e_machine, at offset 18 of an ELF header.
+EM_X86_64, EM_AARCH64 = 62, 183
+with open(PROGRAM, "rb") as program_file:
+    MACHINE = int.from_bytes(program_file.read(20)[18:20], "little") if IS_ELF else None
+# Each machine's control-flow features, as readelf names them in the
+# GNU property note.
+PROPERTY_FEATURES = {EM_X86_64: ("x86 feature", ("IBT", "SHSTK")),
+                     EM_AARCH64: ("AArch64 feature", ("BTI", "PAC"))}
 
 
 def tool_output(*args):
@@ -41,6 +59,36 @@ class HardeningTest(unittest.TestCase):
         code = tool_output(os.environ["DIALOGUE_OBJDUMP"], f"--disassemble={MAIN}", PROGRAM)
         self.assert_shows(rf"<{MAIN}>:", code, "main not found")
         self.assert_shows(r"<_*stack_chk_fail(@plt)?>", code, "main has no stack protector")
+
+    def first_instruction_of_main(self):
+        code = tool_output(os.environ["DIALOGUE_OBJDUMP"], f"--disassemble={MAIN}", PROGRAM)
+        # "  1040:\tf3 0f 1e fa    \tendbr64" after the symbol's line.
+        match = re.search(rf"<{MAIN}>:\n\s*[0-9a-f]+:\t[0-9a-f ]+\t(.*)", code)
+        self.assertIsNotNone(match, "main not found")
+        return match.group(1).strip()
+
+    @unittest.skipUnless(MACHINE == EM_X86_64, "x86-64's landing pads")
+    def test_main_is_a_landing_pad_on_x86_64(self):
+        self.assertRegex(self.first_instruction_of_main(), r"^endbr64\b",
+                         "main is not marked for indirect branches (-fcf-protection)")
+
+    @unittest.skipUnless(MACHINE == EM_AARCH64, "aarch64's branch protection")
+    def test_main_signs_its_return_address_on_aarch64(self):
+        self.assertRegex(self.first_instruction_of_main(), r"^(paciasp|bti)\b",
+                         "main neither signs its return address nor is a BTI landing pad "
+                         "(-mbranch-protection=standard)")
+
+    @unittest.skipUnless(MACHINE in PROPERTY_FEATURES, "a machine with control-flow features")
+    def test_property_note_names_both_features(self):
+        label, features = PROPERTY_FEATURES[MACHINE]
+        notes = tool_output(os.environ["DIALOGUE_READELF"], "-nW", PROGRAM)
+        marked = re.search(rf"^\s*(?:Properties:\s*)?{label}:\s*(.*)$", notes, re.M)
+        if not marked:
+            self.skipTest(f"no {label} property: the toolchain's runtime objects lack "
+                          "the marking, so the linker leaves it out")
+        named = [word.strip() for word in marked.group(1).split(",")]
+        for feature in features:
+            self.assertIn(feature, named, f"the program is not marked for {feature}")
 
     @unittest.skipUnless(IS_ELF, "an ELF program's segments and dynamic section")
     def test_elf_is_position_independent_with_full_relro(self):
