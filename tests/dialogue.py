@@ -9,6 +9,7 @@ in environment variables (see tests/CMakeLists.txt):
   DIALOGUE_NEWLINE          "lf", or "crlf" where text streams write CR LF
   DIALOGUE_EXPONENT_DIGITS  least number of exponent digits in scientific notation
   DIALOGUE_STDLIB           "libstdc++" or "libc++": whose stream extraction runs
+  DIALOGUE_STDLIB_VERSION   that library's major version, e.g. 12 or 19
   DIALOGUE_TMUX             tmux, for the console sessions
 """
 
@@ -27,6 +28,7 @@ EMULATOR = os.environ.get("DIALOGUE_EMULATOR", "")
 NEWLINE = {"lf": b"\n", "crlf": b"\r\n"}[os.environ.get("DIALOGUE_NEWLINE", "lf")]
 EXPONENT_DIGITS = int(os.environ.get("DIALOGUE_EXPONENT_DIGITS", "2"))
 STDLIB = os.environ.get("DIALOGUE_STDLIB", "libstdc++")
+STDLIB_VERSION = int(os.environ.get("DIALOGUE_STDLIB_VERSION", "0"))
 
 # Bound for anything that must end: generous, so that a loaded machine
 # never turns a pass into a failure.
@@ -58,6 +60,23 @@ def run_tests():
     # A skipped subtest leaves the rest of its test running.
     whole_skips = [test for test, _ in result.skipped if not hasattr(test, "test_case")]
     sys.exit(77 if len(whole_skips) >= result.testsRun else 0)
+
+
+def for_this_library(expected):
+    """What this build's standard library does, from a table keyed by
+    library ("libc++") or by library and the first major version that does
+    it ("libc++ 19"); such an entry holds until the next version listed."""
+    if not isinstance(expected, dict):
+        return expected
+    if STDLIB in expected:
+        return expected[STDLIB]
+    versions = sorted(int(key.split()[1]) for key in expected
+                      if key.split()[0] == STDLIB and len(key.split()) == 2)
+    known = [version for version in versions if version <= STDLIB_VERSION]
+    if not known:
+        raise AssertionError(f"no expectation for {STDLIB} {STDLIB_VERSION}, only for "
+                             f"{', '.join(f'{STDLIB} {v}' for v in versions)} and later")
+    return expected[f"{STDLIB} {known[-1]}"]
 
 
 def command(args=(), program=PROGRAM):

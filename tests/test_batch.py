@@ -15,7 +15,7 @@ import subprocess
 import tempfile
 import unittest
 
-from dialogue import NEWLINE, PROMPTS, STDLIB, expected_output, run_batch, run_tests
+from dialogue import NEWLINE, PROMPTS, expected_output, for_this_library, run_batch, run_tests
 
 LOCALE = os.environ.get("DIALOGUE_LOCALE")
 LOCALE_SOURCES = "/usr/share/i18n/locales"
@@ -48,7 +48,8 @@ def setUpModule():
 # name: (standard input, echoed answers), the answers being the integer and
 # the float as the program writes them and the character as its byte.
 # Where the standard libraries' extraction differs, the answers are given
-# per library. A failed or skipped read leaves 0, 0 and "?" unless the
+# per library, and per version where its versions differ (see
+# for_this_library). A failed or skipped read leaves 0, 0 and "?" unless the
 # library stores something else there.
 CASES = {
     # The main path.
@@ -113,12 +114,15 @@ CASES = {
     "character at the very end of input": (b"5\n3.14\nx", ("5", "3.14", b"x")),
 
     # Where libstdc++ and libc++ read floats differently.
+    # libc++ 14 (Debian 12) reads inf and nan; libc++ 19 (Debian 13) does not.
     "inf has no digits": (b"5\ninf\nx\n", {
         "libstdc++": ("5", "0", b"?"),
-        "libc++": ("5", "inf", b"x")}),
+        "libc++ 14": ("5", "inf", b"x"),
+        "libc++ 19": ("5", "0", b"?")}),
     "nan has no digits": (b"5\nnan\nx\n", {
         "libstdc++": ("5", "0", b"?"),
-        "libc++": ("5", "nan", b"x")}),
+        "libc++ 14": ("5", "nan", b"x"),
+        "libc++ 19": ("5", "0", b"?")}),
     "hexadecimal float": (b"5\n0x1p3\nz\n", {
         "libstdc++": ("5", "0", b"x"),
         "libc++": ("5", "8", b"z")}),
@@ -158,9 +162,7 @@ class BatchTest(unittest.TestCase):
     def test_table(self):
         for name, (stdin, answers) in CASES.items():
             with self.subTest(name):
-                if isinstance(answers, dict):
-                    answers = answers[STDLIB]
-                self.check(stdin, answers)
+                self.check(stdin, for_this_library(answers))
 
     def test_arguments_are_ignored(self):
         for args in (["--help"], ["-x", "3", "kysely.txt"], [""]):
