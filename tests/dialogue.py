@@ -324,6 +324,16 @@ class TerminalSession(_StreamSession):
         os.close(self.output_fd)
 
 
+def tmux_version():
+    """tmux's version as numbers, (3, 5) for "tmux 3.5a"."""
+    output = subprocess.run([os.environ["DIALOGUE_TMUX"], "-V"], capture_output=True,
+                            text=True, check=True, timeout=30).stdout
+    match = re.search(r"(\d+)\.(\d+)", output)
+    if not match:
+        raise AssertionError(f"no version in tmux -V's {output!r}")
+    return int(match.group(1)), int(match.group(2))
+
+
 class ConsoleSession(Session):
     """The program in a terminal emulator (tmux), its screen read as a
     person sees it. Started under wine, the program runs on wine's console,
@@ -389,6 +399,15 @@ class ConsoleSession(Session):
 
     def shown(self, *lines):
         return b"".join(line.rstrip(b" ") + b"\n" for line in lines)
+
+    def drawn(self, character):
+        """How the terminal draws a character that the console writes. tmux
+        3.3a (Debian 12) draws nothing for a C1 control character (U+0080
+        to U+009F); 3.5a (Debian 13) keeps it in its cell, and capture-pane
+        gives it back."""
+        if 0x80 <= ord(character) <= 0x9f and tmux_version() < (3, 5):
+            return b""
+        return character.encode()
 
     def type(self, text):
         if EMULATOR and not self.console_reads:

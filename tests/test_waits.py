@@ -94,10 +94,14 @@ SCENARIOS = {
         types("\u00e4\n".encode()),
         # Its first byte is the answer, the second and Enter end the pause.
         either(bytes_steps=(sentence("5", "3.14", b"\xc3"), ENDS),
-               # One byte, the whole answer: the pause waits. The console
-               # shows that byte as a glyph of the output code page.
-               code_page_steps=(shows(b"", echo_sentence("5", "3.14", b"")),
-                                WAITS, types(b"\n"), ENDS))),
+               # One byte, the whole answer: the pause waits. The console's
+               # 8-bit code page makes the typed letter 0x84, and the
+               # console writes that byte back as U+0084, wine 8 and 10
+               # alike; what the terminal draws of it is its own.
+               code_page_steps=(
+                   lambda session: session.expect(session.shown(
+                       b"", echo_sentence("5", "3.14", session.drawn("\u0084")))),
+                   WAITS, types(b"\n"), ENDS))),
     "control characters for the int": (
         types(b"\x01\x02\x07\x1bz\n"), shows(PROMPTS[1], PROMPTS[2]),
         sentence("0", "0", b"?"), ENDS),

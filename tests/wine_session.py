@@ -21,6 +21,11 @@ def start():
     stop()
     # wineserver serves an existing prefix folder only; wineboot fills it.
     os.makedirs(os.environ["WINEPREFIX"], exist_ok=True)
+    # The runtime folder must be the user's own and private, or it counts
+    # as invalid.
+    runtime = os.environ["XDG_RUNTIME_DIR"]
+    os.makedirs(runtime, mode=0o700, exist_ok=True)
+    os.chmod(runtime, 0o700)
     subprocess.run([WINESERVER, "--persistent"], check=True, timeout=60, **QUIET)
     # A new prefix is set up here, which takes a while.
     subprocess.run([os.environ["DIALOGUE_EMULATOR"], "wineboot"], check=True, timeout=600, **QUIET)
