@@ -82,7 +82,9 @@ class HardeningTest(unittest.TestCase):
     def test_property_note_names_both_features(self):
         label, features = PROPERTY_FEATURES[MACHINE]
         notes = tool_output(os.environ["DIALOGUE_READELF"], "-nW", PROGRAM)
-        marked = re.search(rf"^\s*(?:Properties:\s*)?{label}:\s*(.*)$", notes, re.M)
+        # "Properties: AArch64 feature: BTI, PAC", on the note's line or
+        # the next.
+        marked = re.search(rf"\b{label}:\s*(.*)$", notes, re.M)
         if not marked:
             self.skipTest(f"no {label} property: the toolchain's runtime objects lack "
                           "the marking, so the linker leaves it out")
