@@ -347,6 +347,9 @@ class PackageTest(unittest.TestCase):
                 self.assertTrue(os.path.isfile(part(name)), f"{PARTS[name]} is missing")
         with open(part("README"), "rb") as file:
             self.assertIn(b"# kysely", file.read())
+        # The developers' notes stay in the source tree.
+        for root, _, files in os.walk(unpacked):
+            self.assertNotIn("HACKING.md", files, root)
 
     def test_program_runs_the_dialogue_from_the_package(self):
         if GENERATOR != "ZIP":  # a ZIP keeps no Unix modes, nor needs them
