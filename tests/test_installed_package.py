@@ -65,7 +65,10 @@ class InstalledPackageTest(unittest.TestCase):
         if not lintian:
             raise AssertionError("lintian is missing (Debian package lintian)")
         result = run(lintian, "--pedantic", "-I", "-E", PACKAGE)
-        self.assertEqual((result.returncode, result.stdout + result.stderr), (0, ""))
+        # Tags go to stdout; lintian's own notes, such as one on running
+        # as root, to stderr.
+        self.assertEqual(result.stdout, "", f"lintian: {result.stderr}")
+        self.assertEqual(result.returncode, 0, result.stderr)
 
 
 if __name__ == "__main__":
