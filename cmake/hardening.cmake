@@ -56,8 +56,9 @@ kysely_harden_with(${is_aarch64} -mbranch-protection=standard "ARM branch protec
 # _FORTIFY_SOURCE works only with optimisation. Level 3 checks the sizes
 # that are known only at run time too; it needs the C library's support
 # and the compiler's __builtin_dynamic_object_size, without which the
-# headers fall back to 2 silently, so the level they reach is checked. Some compilers define the macro already, so it is
-# undefined first, as Debian's build flags do.
+# headers fall back to 2 silently, so the level they reach is checked.
+# Some compilers define the macro already, so it is undefined first, as
+# Debian's build flags do.
 set(CMAKE_REQUIRED_FLAGS "-O2 -U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=3 -Werror")
 set(CMAKE_REQUIRED_QUIET ON)
 check_cxx_source_compiles("
