@@ -22,6 +22,7 @@ assertions leave no trace in this program's main, so they are not read.
   DIALOGUE_OBJDUMP  GNU objdump for the program's target
 """
 
+import functools
 import os
 import re
 import subprocess
@@ -30,13 +31,13 @@ import unittest
 from dialogue import PROGRAM, run_tests
 
 with open(PROGRAM, "rb") as program_file:
-    IS_ELF = program_file.read(4) == b"\x7fELF"
+    HEADER = program_file.read(20)
+IS_ELF = HEADER[:4] == b"\x7fELF"
 # 32-bit Windows names C symbols with a leading underscore.
 MAIN = "main" if IS_ELF else "_main"
 # e_machine, at offset 18 of an ELF header.
 EM_X86_64, EM_AARCH64 = 62, 183
-with open(PROGRAM, "rb") as program_file:
-    MACHINE = int.from_bytes(program_file.read(20)[18:20], "little") if IS_ELF else None
+MACHINE = int.from_bytes(HEADER[18:20], "little") if IS_ELF else None
 # Each machine's control-flow features, as readelf names them in the
 # GNU property note.
 PROPERTY_FEATURES = {EM_X86_64: ("x86 feature", ("IBT", "SHSTK")),
@@ -48,6 +49,12 @@ def tool_output(*args):
                           timeout=60).stdout
 
 
+@functools.lru_cache(maxsize=None)
+def main_code():
+    """main disassembled, read once for the tests that look at it."""
+    return tool_output(os.environ["DIALOGUE_OBJDUMP"], f"--disassemble={MAIN}", PROGRAM)
+
+
 class HardeningTest(unittest.TestCase):
 
     def assert_shows(self, pattern, output, fault):
@@ -56,14 +63,13 @@ class HardeningTest(unittest.TestCase):
             self.fail(f"{fault}: {pattern!r} not found in the output")
 
     def test_main_checks_a_stack_canary(self):
-        code = tool_output(os.environ["DIALOGUE_OBJDUMP"], f"--disassemble={MAIN}", PROGRAM)
+        code = main_code()
         self.assert_shows(rf"<{MAIN}>:", code, "main not found")
         self.assert_shows(r"<_*stack_chk_fail(@plt)?>", code, "main has no stack protector")
 
     def first_instruction_of_main(self):
-        code = tool_output(os.environ["DIALOGUE_OBJDUMP"], f"--disassemble={MAIN}", PROGRAM)
         # "  1040:\tf3 0f 1e fa    \tendbr64" after the symbol's line.
-        match = re.search(rf"<{MAIN}>:\n\s*[0-9a-f]+:\t[0-9a-f ]+\t(.*)", code)
+        match = re.search(rf"<{MAIN}>:\n\s*[0-9a-f]+:\t[0-9a-f ]+\t(.*)", main_code())
         self.assertIsNotNone(match, "main not found")
         return match.group(1).strip()
 
