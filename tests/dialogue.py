@@ -371,7 +371,10 @@ class ConsoleSession(Session):
         cls._folder.cleanup()
         cls._tmux = cls._folder = None
 
-    def __init__(self, test):
+    def __init__(self, test, code_page=None):
+        """code_page: the console's code page, as chcp sets it (wine: the
+        Windows program is started by cmd, after its chcp); None keeps the
+        console's default."""
         if ConsoleSession._tmux is None:
             ConsoleSession._start_server()
         ConsoleSession._count += 1
@@ -389,7 +392,15 @@ class ConsoleSession(Session):
         # from the locale, and its 8-bit code page; UTF-8 as tmux speaks.
         # The terminal's suspend key is turned off, so that Ctrl-Z reaches
         # the console as a key, as on Windows, instead of stopping wine.
-        run = ("stty susp undef; " + shlex.join(["env", "LC_ALL=C.UTF-8", *command()])
+        program = command()
+        if code_page is not None:
+            if not EMULATOR:
+                raise ValueError("a code page is the Windows console's")
+            # cmd runs the program on its own console, in the code page it
+            # has set; its exit status is the program's.
+            windows_path = "Z:" + os.path.abspath(PROGRAM).replace("/", "\\")
+            program = [EMULATOR, "cmd", "/c", f"chcp {code_page} >nul & {windows_path}"]
+        run = ("stty susp undef; " + shlex.join(["env", "LC_ALL=C.UTF-8", *program])
                + f" 2>{shlex.quote(stderr_path)}; echo $? >{status}.new && mv {status}.new {status}")
         self._run_tmux("new-session", "-d", "-s", self.name, "-x", "80", "-y", "24", run)
 

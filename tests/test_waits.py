@@ -117,6 +117,19 @@ SCENARIOS = {
         types(b"x\n"), sentence("5", "3.14", b"x"), WAITS, END_OF_INPUT, ENDS),
 }
 
+# Finnish letters on a Windows console in code page 1252, as chcp 1252 sets
+# it: each letter is one byte there, the whole character answer, and the
+# closing pause waits. wine's console writes the echoed byte back as
+# Latin-1, whatever the code page; for these letters that is what the byte
+# means in code page 1252, so the screen is the one Windows shows.
+CODE_PAGE_1252_LETTERS = "\u00e4\u00f6\u00e5\u00c4"  # ä ö å Ä
+CODE_PAGE_1252_SCENARIOS = {
+    f"{letter} for the char in code page 1252": (
+        types(b"5\n"), shows(PROMPTS[1]), types(b"3.14\n"), shows(PROMPTS[2]),
+        types(letter.encode() + b"\n"), sentence("5", "3.14", letter.encode()),
+        WAITS, types(b"\n"), ENDS)
+    for letter in CODE_PAGE_1252_LETTERS}
+
 # What a person sees of a normal run on a terminal: the program's lines and
 # the answers typed, which are the terminal's echo, not the program's output.
 NORMAL_RUN_SCREEN = (PROMPTS[0], b"5", PROMPTS[1], b"3.14", PROMPTS[2], b"x",
@@ -125,13 +138,20 @@ NORMAL_RUN_SCREEN = (PROMPTS[0], b"5", PROMPTS[1], b"3.14", PROMPTS[2], b"x",
 
 class WaitsTest(unittest.TestCase):
 
-    def test_scenarios(self):
-        for name, steps in SCENARIOS.items():
+    def run_scenarios(self, scenarios, **session_settings):
+        for name, steps in scenarios.items():
             with self.subTest(name):
-                with Session(self) as session:
+                with Session(self, **session_settings) as session:
                     session.expect(session.shown(PROMPTS[0]))
                     for step in steps:
                         step(session)
+
+    def test_scenarios(self):
+        self.run_scenarios(SCENARIOS)
+
+    @unittest.skipUnless(Session.eight_bit_code_page, "a code page is the Windows console's")
+    def test_finnish_letters_in_code_page_1252(self):
+        self.run_scenarios(CODE_PAGE_1252_SCENARIOS, code_page=1252)
 
     @unittest.skipUnless(Session.echoes_input, "only a terminal shows what is typed")
     def test_screen_of_a_normal_run(self):
