@@ -80,8 +80,17 @@ else()
     set(fortify_level 2)
     message(STATUS "Hardening: _FORTIFY_SOURCE=2, since the C library or the compiler lacks level 3")
 endif()
+# A distribution builds with a build type of no flags (None) and optimises
+# with its own CXXFLAGS, which may bring a lower level: the options come
+# after those flags, so the level stays this one.
+set(builder_optimises 0)
+string(REGEX MATCHALL "(^| )-O[^ ]*" optimisations " ${CMAKE_CXX_FLAGS}")
+list(POP_BACK optimisations last_optimisation)
+if(last_optimisation AND NOT last_optimisation MATCHES "-O0$")
+    set(builder_optimises 1)
+endif()
 target_compile_options(kysely PRIVATE
-    "$<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=${fortify_level}>")
+    "$<$<OR:$<CONFIG:Release,RelWithDebInfo,MinSizeRel>,${builder_optimises}>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=${fortify_level}>")
 
 # libstdc++'s cheap checks of preconditions (an index within a string's
 # size, a non-empty container's front), which end the program where one

@@ -34,12 +34,13 @@ import unittest
 import zipfile
 
 from dialogue import STDLIB, expected_output, run_batch, run_tests
+from elsewhere import (PACKING_ENVIRONMENT, SOURCE_DIR, another_filesystem, give_to,
+                       other_settings, unpack_source, unprivileged_user)
 
 GENERATOR = os.environ["DIALOGUE_PACKAGE_GENERATOR"]
 VERSION = os.environ["DIALOGUE_VERSION"]
 PRESET = os.environ.get("DIALOGUE_PRESET", "")
 MAX_SIZE = int(os.environ.get("DIALOGUE_MAX_SIZE") or 0)
-SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.realpath(__file__)))
 # The processor the build is for, which the tarball's name says.
 MACHINE = os.environ["DIALOGUE_PROCESSOR"]
 
@@ -65,11 +66,6 @@ LAYOUT = {
 }
 PACKAGE_NAME, PARTS = LAYOUT[GENERATOR]
 
-# The packages are made here as the workflow's package step makes them, but
-# for a SOURCE_DATE_EPOCH of the caller's, which would hide where their
-# times come from.
-PACKING_ENVIRONMENT = {name: value for name, value in os.environ.items()
-                       if name != "SOURCE_DATE_EPOCH"}
 
 
 def make_package(cpack_config, into, env=PACKING_ENVIRONMENT, **settings):
@@ -260,7 +256,13 @@ def newest_release_epoch():
 
 
 def last_commit_time():
-    """The time of the source's last commit, or None without git history."""
+    """The time of the source's last commit, or None without git history:
+    in an unpacked source tarball, the time its file SOURCE_DATE_EPOCH
+    records, else git's."""
+    recorded = os.path.join(SOURCE_DIR, "SOURCE_DATE_EPOCH")
+    if os.path.exists(recorded):
+        with open(recorded) as file:
+            return int(file.read())
     git = shutil.which("git")
     if not git:
         return None
@@ -269,67 +271,12 @@ def last_commit_time():
     return int(log.stdout) if log.returncode == 0 and log.stdout.strip() else None
 
 
-def other_settings(home):
-    """An environment and subprocess settings other than this one's:
-    another time zone, locale and HOME, 002 where the umask is 022 and 022
-    otherwise, and one CPU; and what they are, in words."""
-    umask = os.umask(0o022)
-    os.umask(umask)
-    umask = 0o002 if umask == 0o022 else 0o022
-    environment = dict(PACKING_ENVIRONMENT)
-    # UTC+14, which no builder is likely to be in; POSIX spelling, which
-    # needs no time zone database.
-    environment["TZ"] = "XYZ-14"
-    locale = "C.UTF-8" if environment.get("LC_ALL") != "C.UTF-8" else "C"
-    environment["LC_ALL"] = environment["LANG"] = locale
-    environment["HOME"] = home
-    cpus = os.sched_getaffinity(0)
-    one_cpu = {min(cpus)}
-    settings = {"env": environment, "umask": umask,
-                "preexec_fn": lambda: os.sched_setaffinity(0, one_cpu)}
-    return settings, (f"umask {umask:03o}, TZ={environment['TZ']}, LC_ALL={locale}, "
-                      f"HOME={home}, 1 CPU of {len(cpus)}")
-
-
-def another_filesystem():
-    """A folder on another filesystem than the build's, a tmpfs where there
-    is one, or None."""
-    first = os.stat(os.environ["DIALOGUE_BUILD_DIR"]).st_dev
-    for folder in ("/dev/shm", tempfile.gettempdir()):
-        if os.path.isdir(folder) and os.access(folder, os.W_OK | os.X_OK) \
-                and os.stat(folder).st_dev != first:
-            return folder
-    return None
-
-
-def unprivileged_user():
-    """subprocess.run's settings that run a command as nobody, where this
-    runs as root, or None."""
-    if os.geteuid() != 0:
-        return None
-    import pwd
-    try:
-        nobody = pwd.getpwnam("nobody")
-    except KeyError:
-        return None
-    return {"user": nobody.pw_uid, "group": nobody.pw_gid, "extra_groups": []}
-
-
 def released_presets():
     """The presets whose packages are released: those with a package
     preset. The others need not be reproducible: AddressSanitizer, for
     one, writes the source's path into the program."""
     with open(os.path.join(SOURCE_DIR, "CMakePresets.json")) as file:
         return {preset["name"] for preset in json.load(file)["packagePresets"]}
-
-
-def copy_source(destination):
-    """Copies the source tree, git history included, without its builds."""
-    build_dir = os.path.realpath(os.environ["DIALOGUE_BUILD_DIR"])
-    shutil.copytree(SOURCE_DIR, destination, symlinks=True, ignore=lambda folder, names: [
-        name for name in names
-        if os.path.realpath(os.path.join(folder, name)) in
-        (build_dir, os.path.join(SOURCE_DIR, "build"))])
 
 
 class PackageTest(unittest.TestCase):
@@ -473,11 +420,14 @@ class PackageTest(unittest.TestCase):
     def test_files_carry_the_last_commit_time_else_the_release_date(self):
         self.assertEqual(file_times(package), {self.zip_time(last_commit_time()
                                                              or newest_release_epoch())})
-        # Without git history, as in a source tree unpacked from an archive.
+        # Without git history, as in a copy of the source without it; an
+        # unpacked source tarball has the time of its commit all the same.
         with tempfile.TemporaryDirectory() as into:
             without_git = make_package(os.environ["DIALOGUE_CPACK_CONFIG"], into,
                                        {**PACKING_ENVIRONMENT, "GIT_DIR": into})
-            self.assertEqual(file_times(without_git), {self.zip_time(newest_release_epoch())})
+            in_a_tarball = os.path.exists(os.path.join(SOURCE_DIR, "SOURCE_DATE_EPOCH"))
+            self.assertEqual(file_times(without_git), {self.zip_time(
+                last_commit_time() if in_a_tarball else newest_release_epoch())})
 
     @staticmethod
     def zip_time(epoch):
@@ -503,15 +453,12 @@ class PackageTest(unittest.TestCase):
             home = os.path.join(elsewhere, "home")
             os.mkdir(home)
             settings, described = other_settings(home)
-            source = os.path.join(elsewhere, "kysely")
-            copy_source(source)
+            # The release's source tarball, unpacked: no git anywhere.
+            source = unpack_source(elsewhere)
             if user:
                 settings.update(user)
-                for path in [elsewhere] + [os.path.join(root, name)
-                                           for root, folders, files in os.walk(elsewhere)
-                                           for name in folders + files]:
-                    os.chown(path, user["user"], user["group"], follow_symlinks=False)
-            print(f"second build: in {elsewhere} ({'tmpfs' if folder == '/dev/shm' else folder}), "
+                give_to(user, elsewhere)
+            print(f"second build: from the source tarball, in {elsewhere} ({'tmpfs' if folder == '/dev/shm' else folder}), "
                   f"as {'nobody' if user else 'this user'}, {described}", flush=True)
             cmake = os.environ["DIALOGUE_CMAKE"]
             for step in ([cmake, "--preset", PRESET, "-DBUILD_TESTING=OFF"],

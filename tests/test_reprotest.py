@@ -20,7 +20,8 @@ import tempfile
 import unittest
 
 from dialogue import run_tests
-from test_packages import PRESET, copy_source, released_presets
+from elsewhere import copy_source
+from test_packages import PRESET, released_presets
 
 
 class ReprotestTest(unittest.TestCase):

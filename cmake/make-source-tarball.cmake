@@ -1,0 +1,91 @@
+# Makes the source tarball <TOP>.tar.gz and its checksum file in
+# <OUTPUT_DIR>: the files that git tracks in <SOURCE_DIR>, as they are in
+# the working tree, in one folder <TOP>/, and a file SOURCE_DATE_EPOCH
+# with the time of the last commit, which the packages built from the
+# unpacked tarball take for their files, as a build in the clone does.
+#
+#   cmake -DSOURCE_DIR=<clone> -DOUTPUT_DIR=<folder> -DTOP=kysely-1.3.0
+#         -P cmake/make-source-tarball.cmake
+#
+# Packed as the binary tarballs are (reproducible-package.cmake), so that
+# the same commit makes the same bytes whoever packs it, wherever: in name
+# order, owned by root, with the modes an install makes and every time
+# the commit's; a SOURCE_DATE_EPOCH in the environment wins.
+
+cmake_minimum_required(VERSION 3.25)
+
+foreach(variable SOURCE_DIR OUTPUT_DIR TOP)
+    if(NOT DEFINED ${variable})
+        message(FATAL_ERROR "make-source-tarball.cmake: -D${variable}=... is missing")
+    endif()
+endforeach()
+foreach(tool git tar gzip)
+    string(TOUPPER "${tool}" variable)
+    find_program(${variable} ${tool})
+    if(NOT ${variable})
+        message(FATAL_ERROR "${tool} not found: the source tarball is made with it. "
+            "Install the Debian package ${tool}.")
+    endif()
+endforeach()
+
+# Runs a command, or a pipeline of them, and stops if one fails.
+function(run)
+    execute_process(${ARGN} RESULTS_VARIABLE results ERROR_VARIABLE errors)
+    foreach(result IN LISTS results)
+        if(NOT result EQUAL 0)
+            string(REPLACE ";" " " command "${ARGN}")
+            message(FATAL_ERROR "${command}\nfailed (${results}): ${errors}")
+        endif()
+    endforeach()
+endfunction()
+
+if(DEFINED ENV{SOURCE_DATE_EPOCH})
+    set(epoch "$ENV{SOURCE_DATE_EPOCH}")
+else()
+    execute_process(COMMAND "${GIT}" -C "${SOURCE_DIR}" log -1 --format=%ct
+        OUTPUT_VARIABLE epoch OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_VARIABLE errors)
+    if(NOT epoch MATCHES "^[0-9]+$")
+        message(FATAL_ERROR "No git history in ${SOURCE_DIR}: the source tarball is made "
+            "from a git clone, whose last commit gives it its time. ${errors}")
+    endif()
+endif()
+if(NOT epoch MATCHES "^[0-9]+$")
+    message(FATAL_ERROR "SOURCE_DATE_EPOCH is '${epoch}', not a number of seconds")
+endif()
+
+# Tracked files only, so nothing of a build; git's own files stay behind.
+execute_process(COMMAND "${GIT}" -C "${SOURCE_DIR}" -c core.quotePath=false ls-files
+    OUTPUT_VARIABLE listed RESULT_VARIABLE result ERROR_VARIABLE errors)
+if(NOT result EQUAL 0)
+    message(FATAL_ERROR "git ls-files failed in ${SOURCE_DIR}: ${errors}")
+endif()
+string(REPLACE "\n" ";" files "${listed}")
+list(FILTER files EXCLUDE REGEX "^$|(^|/)\\.git[^/]*$")
+
+set(stage "${OUTPUT_DIR}/source-stage")
+file(REMOVE_RECURSE "${stage}")
+foreach(path IN LISTS files)
+    # A tracked file that the working tree has deleted is no part of it.
+    if(NOT EXISTS "${SOURCE_DIR}/${path}")
+        continue()
+    endif()
+    get_filename_component(folder "${stage}/${TOP}/${path}" DIRECTORY)
+    file(MAKE_DIRECTORY "${folder}")
+    file(COPY_FILE "${SOURCE_DIR}/${path}" "${stage}/${TOP}/${path}")
+endforeach()
+file(WRITE "${stage}/${TOP}/SOURCE_DATE_EPOCH" "${epoch}\n")
+
+# Every name in C's byte order, whatever the locale.
+set(ENV{LC_ALL} C)
+set(tarball "${OUTPUT_DIR}/${TOP}.tar.gz")
+run(COMMAND "${TAR}" --create --file=- --directory=${stage} --format=gnu
+        --sort=name --owner=0 --group=0 --numeric-owner --mtime=@${epoch}
+        --mode=u=rwX,go=rX ${TOP}
+    COMMAND "${GZIP}" -9n
+    OUTPUT_FILE "${tarball}")
+file(REMOVE_RECURSE "${stage}")
+
+# As CPack writes the binary packages' checksum files, for sha256sum -c.
+file(SHA256 "${tarball}" checksum)
+file(WRITE "${tarball}.sha256" "${checksum}  ${TOP}.tar.gz\n")
+message(STATUS "Source tarball: ${tarball}")

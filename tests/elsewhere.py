@@ -1,0 +1,118 @@
+"""Builds elsewhere: what the tests that build a second time share. A
+second build runs in another folder, on another filesystem where there is
+one, as another user where this runs as root, and under other settings;
+it starts from a copy of the clone or from the source tarball.
+
+  DIALOGUE_BUILD_DIR  the first build's folder
+  DIALOGUE_CMAKE      cmake, which makes the source tarball
+  DIALOGUE_VERSION    the project's version, which names the tarball
+"""
+
+import os
+import shutil
+import subprocess
+import tarfile
+import tempfile
+
+SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.realpath(__file__)))
+
+# Packages and tarballs are made here as the workflow's package step makes them, but
+# for a SOURCE_DATE_EPOCH of the caller's, which would hide where their
+# times come from.
+PACKING_ENVIRONMENT = {name: value for name, value in os.environ.items()
+                       if name != "SOURCE_DATE_EPOCH"}
+
+
+def other_settings(home):
+    """An environment and subprocess settings other than this one's:
+    another time zone, locale and HOME, 002 where the umask is 022 and 022
+    otherwise, and one CPU; and what they are, in words."""
+    umask = os.umask(0o022)
+    os.umask(umask)
+    umask = 0o002 if umask == 0o022 else 0o022
+    environment = dict(PACKING_ENVIRONMENT)
+    # UTC+14, which no builder is likely to be in; POSIX spelling, which
+    # needs no time zone database.
+    environment["TZ"] = "XYZ-14"
+    locale = "C.UTF-8" if environment.get("LC_ALL") != "C.UTF-8" else "C"
+    environment["LC_ALL"] = environment["LANG"] = locale
+    environment["HOME"] = home
+    cpus = os.sched_getaffinity(0)
+    one_cpu = {min(cpus)}
+    settings = {"env": environment, "umask": umask,
+                "preexec_fn": lambda: os.sched_setaffinity(0, one_cpu)}
+    return settings, (f"umask {umask:03o}, TZ={environment['TZ']}, LC_ALL={locale}, "
+                      f"HOME={home}, 1 CPU of {len(cpus)}")
+
+
+def another_filesystem():
+    """A folder on another filesystem than the build's, a tmpfs where there
+    is one, or None."""
+    first = os.stat(os.environ["DIALOGUE_BUILD_DIR"]).st_dev
+    for folder in ("/dev/shm", tempfile.gettempdir()):
+        if os.path.isdir(folder) and os.access(folder, os.W_OK | os.X_OK) \
+                and os.stat(folder).st_dev != first:
+            return folder
+    return None
+
+
+def unprivileged_user():
+    """subprocess.run's settings that run a command as nobody, where this
+    runs as root, or None."""
+    if os.geteuid() != 0:
+        return None
+    import pwd
+    try:
+        nobody = pwd.getpwnam("nobody")
+    except KeyError:
+        return None
+    return {"user": nobody.pw_uid, "group": nobody.pw_gid, "extra_groups": []}
+
+
+def copy_source(destination):
+    """Copies the source tree, git history included, without its builds."""
+    build_dir = os.path.realpath(os.environ["DIALOGUE_BUILD_DIR"])
+    shutil.copytree(SOURCE_DIR, destination, symlinks=True, ignore=lambda folder, names: [
+        name for name in names
+        if os.path.realpath(os.path.join(folder, name)) in
+        (build_dir, os.path.join(SOURCE_DIR, "build"))])
+
+
+
+def give_to(user, folder):
+    """Makes folder and everything in it the user's (unprivileged_user's
+    settings)."""
+    for path in [folder] + [os.path.join(root, name)
+                            for root, folders, files in os.walk(folder)
+                            for name in folders + files]:
+        os.chown(path, user["user"], user["group"], follow_symlinks=False)
+
+
+def source_tarball_name():
+    return f"kysely-{os.environ['DIALOGUE_VERSION']}"
+
+
+def make_source_tarball(into, source=SOURCE_DIR, env=PACKING_ENVIRONMENT, **settings):
+    """Makes the source tarball of a clone in into, as the target
+    source_package makes it; returns its path. settings are
+    subprocess.run's, such as umask and user."""
+    made = subprocess.run(
+        [os.environ["DIALOGUE_CMAKE"], f"-DSOURCE_DIR={source}", f"-DOUTPUT_DIR={into}",
+         f"-DTOP={source_tarball_name()}", "-P",
+         os.path.join(source, "cmake", "make-source-tarball.cmake")],
+        capture_output=True, text=True, timeout=300, env=env, **settings)
+    if made.returncode != 0:
+        raise AssertionError(f"making the source tarball failed:\n{made.stdout}{made.stderr}")
+    return os.path.join(into, source_tarball_name() + ".tar.gz")
+
+
+def unpack_source(into):
+    """Unpacks this commit's source tarball into the folder into, as a
+    packager starts: no git history, only the tarball's files. Returns
+    the unpacked source's folder."""
+    with tempfile.TemporaryDirectory() as made:
+        with tarfile.open(make_source_tarball(made)) as archive:
+            # Pythons that have extraction filters warn when none is given.
+            safe = {"filter": "data"} if hasattr(tarfile, "data_filter") else {}
+            archive.extractall(into, **safe)
+    return os.path.join(into, source_tarball_name())
