@@ -44,7 +44,9 @@ if(CMAKE_STRIP)
                 COMMAND_ERROR_IS_FATAL ANY)
         endif()")
 endif()
-install(FILES README.md DESTINATION ${kysely_docdir})
+# The README in English and in Finnish: po4a makes the Finnish one from
+# the English and po/fi.po (HACKING.md, Translations).
+install(FILES README.md README.fi.md DESTINATION ${kysely_docdir})
 
 # Compresses a file of the build folder as Debian does: -n leaves out the
 # name and time, so that the same text always makes the same bytes.
@@ -60,10 +62,16 @@ endfunction()
 
 if(NOT WIN32)
     find_program(GZIP_PROGRAM gzip REQUIRED)  # also for the changelog below
+    # The manual page, and its Finnish translation where man looks for a
+    # Finnish locale's pages.
     configure_file(man/kysely.1 kysely.1 @ONLY)
+    configure_file(man/fi/kysely.1 fi/kysely.1 @ONLY)
     kysely_compress(kysely.1)
+    kysely_compress(fi/kysely.1)
     install(FILES ${CMAKE_CURRENT_BINARY_DIR}/kysely.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    install(FILES ${CMAKE_CURRENT_BINARY_DIR}/fi/kysely.1.gz
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/fi/man1)
 endif()
 
 if(KYSELY_PACKAGE_GENERATOR STREQUAL "DEB")

@@ -56,9 +56,22 @@ class InstalledPackageTest(unittest.TestCase):
         self.assertEqual(status.stdout, "install ok installed")
         files = run("dpkg-query", "-L", "kysely").stdout.split()
         for path in ("/usr/bin/kysely", "/usr/share/man/man1/kysely.1.gz",
-                     "/usr/share/doc/kysely/copyright", "/usr/share/doc/kysely/changelog.gz"):
+                     "/usr/share/man/fi/man1/kysely.1.gz", "/usr/share/doc/kysely/README.md",
+                     "/usr/share/doc/kysely/README.fi.md", "/usr/share/doc/kysely/copyright",
+                     "/usr/share/doc/kysely/changelog.gz"):
             self.assertIn(path, files)
             self.assertTrue(os.path.exists(path), path)
+
+    def test_man_shows_the_finnish_page_for_finnish(self):
+        man = shutil.which("man")
+        if not man:
+            raise AssertionError("man is missing (Debian package man-db)")
+        for options, expected in ((["-L", "fi"], "KUVAUS"), (["-L", "C"], "DESCRIPTION")):
+            with self.subTest(options=options):
+                shown = run(man, *options, "kysely",
+                            env={**os.environ, "MANPAGER": "cat", "MANWIDTH": "80"})
+                self.assertEqual(shown.returncode, 0, shown.stderr)
+                self.assertIn(f"\n{expected}\n", shown.stdout)
 
     def test_lintian_finds_nothing(self):
         lintian = shutil.which("lintian")

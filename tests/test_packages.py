@@ -49,18 +49,23 @@ LAYOUT = {
     "DEB": (f"kysely_{VERSION}_amd64.deb", {
         "program": "usr/bin/kysely",
         "manual page": "usr/share/man/man1/kysely.1.gz",
+        "Finnish manual page": "usr/share/man/fi/man1/kysely.1.gz",
         "README": "usr/share/doc/kysely/README.md",
+        "Finnish README": "usr/share/doc/kysely/README.fi.md",
         "license": "usr/share/doc/kysely/copyright",
         "changelog": "usr/share/doc/kysely/changelog.gz"}),
     "TGZ": (f"kysely-{VERSION}-linux-{MACHINE}.tar.gz", {
         "program": f"kysely-{VERSION}-linux-{MACHINE}/bin/kysely",
         "manual page": f"kysely-{VERSION}-linux-{MACHINE}/share/man/man1/kysely.1.gz",
+        "Finnish manual page": f"kysely-{VERSION}-linux-{MACHINE}/share/man/fi/man1/kysely.1.gz",
         "README": f"kysely-{VERSION}-linux-{MACHINE}/share/doc/kysely/README.md",
+        "Finnish README": f"kysely-{VERSION}-linux-{MACHINE}/share/doc/kysely/README.fi.md",
         "license": f"kysely-{VERSION}-linux-{MACHINE}/share/doc/kysely/LICENSE",
         "changelog": f"kysely-{VERSION}-linux-{MACHINE}/share/doc/kysely/CHANGELOG.md"}),
     "ZIP": (f"kysely-{VERSION}-win32.zip", {
         "program": f"kysely-{VERSION}-win32/kysely.exe",
         "README": f"kysely-{VERSION}-win32/README.md",
+        "Finnish README": f"kysely-{VERSION}-win32/README.fi.md",
         "license": f"kysely-{VERSION}-win32/LICENSE",
         "changelog": f"kysely-{VERSION}-win32/CHANGELOG.md"}),
 }
@@ -292,8 +297,13 @@ class PackageTest(unittest.TestCase):
         for name in PARTS:
             with self.subTest(name):
                 self.assertTrue(os.path.isfile(part(name)), f"{PARTS[name]} is missing")
+        # Each README says at its top where the other one is.
         with open(part("README"), "rb") as file:
-            self.assertIn(b"# kysely", file.read())
+            self.assertTrue(file.read().startswith(
+                b"# kysely\n\nThis README in Finnish: [README.fi.md](README.fi.md).\n"))
+        with open(part("Finnish README"), "rb") as file:
+            self.assertTrue(file.read().startswith(
+                "# kysely\n\nTämä ohje englanniksi: [README.md](README.md).\n".encode()))
         # The developers' notes stay in the source tree.
         for root, _, files in os.walk(unpacked):
             self.assertNotIn("HACKING.md", files, root)
@@ -332,18 +342,44 @@ class PackageTest(unittest.TestCase):
         self.assertTrue(values["FileDescription"])
 
     @unittest.skipIf(GENERATOR == "ZIP", "Windows has no manual pages")
-    def test_manual_page_is_compressed_as_debian_does_and_renders_clean(self):
-        self.assertEqual(gzip_header_facts(part("manual page")), (b"\x1f\x8b", 0, 0, 2))
-        with gzip.open(part("manual page")) as file:
-            page = file.read()
-        for section in (b"NAME", b"SYNOPSIS", b"DESCRIPTION", b"EXIT STATUS", b"EXAMPLES"):
-            self.assertIn(b"\n.SH " + section + b"\n", page)
-        self.assertIn(f"kysely {VERSION}".encode(), page)
-        rendered = subprocess.run([os.environ["DIALOGUE_GROFF"], "-man", "-ww", "-Tutf8"],
-                                  input=page, capture_output=True, timeout=60)
-        self.assertEqual(rendered.stderr, b"")
-        self.assertEqual(rendered.returncode, 0)
-        self.assertIn(b"Luvut olivat 5 ja 3.14", rendered.stdout)
+    def test_manual_pages_are_compressed_as_debian_does_and_render_clean(self):
+        for name, sections in (
+                ("manual page", ("NAME", "SYNOPSIS", "DESCRIPTION", "EXIT STATUS", "EXAMPLES")),
+                ("Finnish manual page", ("NIMI", "YLEISKATSAUS", "KUVAUS", "PALUUARVO",
+                                         "ESIMERKKEJÄ"))):
+            with self.subTest(name):
+                self.assertEqual(gzip_header_facts(part(name)), (b"\x1f\x8b", 0, 0, 2))
+                with gzip.open(part(name)) as file:
+                    page = file.read()
+                for section in sections:
+                    self.assertIn(f"\n.SH {section}\n".encode(), page)
+                self.assertIn(f"kysely {VERSION}".encode(), page)
+                # -k: the Finnish page is UTF-8, which preconv hands over to
+                # groff, as man does.
+                rendered = subprocess.run([os.environ["DIALOGUE_GROFF"], "-k", "-man", "-ww",
+                                           "-Tutf8"], input=page, capture_output=True,
+                                          timeout=60)
+                self.assertEqual(rendered.stderr, b"")
+                self.assertEqual(rendered.returncode, 0)
+                self.assertIn(b"Luvut olivat 5 ja 3.14", rendered.stdout)
+
+    @unittest.skipIf(GENERATOR == "ZIP", "Windows has no manual pages")
+    def test_man_shows_the_page_of_the_language_asked_for(self):
+        man = shutil.which("man")
+        if not man:
+            self.skipTest("man not found (Debian package man-db)")
+        manpath = os.path.dirname(os.path.dirname(part("manual page")))
+        for options, environment, expected in (
+                (["-L", "fi"], {}, "KUVAUS"),
+                ([], {"LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"}, "DESCRIPTION"),
+                (["-L", "en"], {}, "DESCRIPTION")):
+            with self.subTest(options=options, environment=environment):
+                shown = subprocess.run(
+                    [man, *options, "kysely"], capture_output=True, text=True, timeout=60,
+                    env={**os.environ, "MANPATH": manpath, "MANPAGER": "cat",
+                         "MANWIDTH": "80", **environment})
+                self.assertEqual(shown.returncode, 0, shown.stderr)
+                self.assertRegex(shown.stdout, rf"(?m)^{expected}$")
 
     @unittest.skipUnless(GENERATOR == "DEB", "a Debian package's control fields")
     def test_debian_package_fields(self):

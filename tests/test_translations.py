@@ -1,0 +1,201 @@
+"""The Finnish manual page and README: made by po4a from the English ones
+and po/fi.po, every paragraph translated and none fuzzy, committed as po4a
+makes them, and every Finnish word one that Voikko, the Finnish spell
+checker, knows, or one that po/fi-spelling-exceptions.txt lists with its
+reason.
+
+po4a runs on a copy of the documents and the PO file, so that the tree
+is left as it is. Without po4a, or without Voikko and its Finnish
+dictionary (Debian packages po4a, python3-libvoikko and voikko-fi), the
+tests that need them are reported as skipped.
+"""
+
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+from dialogue import run_tests
+
+SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.realpath(__file__)))
+CONFIG = "po/po4a.cfg"
+ENGLISH = ("man/kysely.1", "README.md")
+FINNISH = ("man/fi/kysely.1", "README.fi.md")
+EXCEPTIONS = "po/fi-spelling-exceptions.txt"
+
+
+def read(path):
+    with open(os.path.join(SOURCE_DIR, path), encoding="utf-8") as file:
+        return file.read()
+
+
+def po_entries(text):
+    """The live entries of a PO file, the header left out: (msgid, msgstr,
+    flags) of each."""
+    def joined(field, block):
+        match = re.search(rf"^{field} ((?:\".*\"\n?)+)", block, re.M)
+        return "".join(re.findall(r'"((?:[^"\\]|\\.)*)"', match.group(1)))
+    entries = []
+    for block in text.split("\n\n"):
+        if not re.search(r"^msgid ", block, re.M):
+            continue  # obsolete entries (#~) and comments only
+        msgid, msgstr = joined("msgid", block), joined("msgstr", block)
+        flags = set(re.findall(r"[\w-]+", " ".join(re.findall(r"^#,(.*)$", block, re.M))))
+        if msgid:
+            entries.append((msgid, msgstr, flags))
+    return entries
+
+
+def words_of_markdown(text):
+    """The prose of a Markdown text: no code blocks, code spans or link
+    targets."""
+    text = re.sub(r"^```.*?^```$", " ", text, flags=re.M | re.S)
+    text = re.sub(r"`[^`]*`", " ", text)
+    return re.sub(r"\]\([^)]*\)", " ", text)
+
+
+def words_of_manual_page(text):
+    """The prose of a manual page: section names and running text, without
+    the examples (.EX to .EE), the bold text, which is the program's own
+    texts and what is typed, and the other requests."""
+    text = re.sub(r"^\.EX$.*?^\.EE$", " ", text, flags=re.M | re.S)
+    text = re.sub(r"\\fB.*?\\f[PR]", " ", text)
+    prose = []
+    for line in text.splitlines():
+        if line.startswith((".SH ", ".SS ")):
+            prose.append(line[4:])
+        elif not line.startswith((".", "'")):
+            prose.append(line)
+    text = "\n".join(prose)
+    text = text.replace("\\-", "-").replace("\\(aq", "'").replace("\\e", "\\")
+    return re.sub(r"\\(\(..|\[[^]]*\]|.)", " ", text)
+
+
+def words_to_check(prose):
+    """The Finnish words of prose, each as a tuple of the forms that may
+    stand for it: each part of a hyphenated word on its own, and after a
+    number also with it (32-bittinen); a name's colon ending (CR:n)
+    dropped; nothing with a digit or a sign of code in it (x86, C++,
+    _FORTIFY_SOURCE, file names), nor a name's part just before its
+    number (UTF-8, MinGW-w64)."""
+    words = set()
+    for token in prose.split():
+        parts = [part.split(":")[0] for part in token.strip("\"'()[]{}.,;:!?*|<>").split("-")]
+        for index, part in enumerate(parts):
+            coded = re.search(r"[^\w'’]|[\d_]", part)
+            before_a_number = index + 1 < len(parts) and re.search(r"\d", parts[index + 1])
+            if len(part) < 2 or coded or before_a_number:
+                continue
+            after = parts[index - 1] if index else ""
+            words.add((part, f"{after}-{part}") if after.isdigit() else (part,))
+    return words
+
+
+def spelling_exceptions():
+    """The words of the exception list, in lower case: each line a word,
+    then # and why."""
+    exceptions = {}
+    for number, line in enumerate(read(EXCEPTIONS).splitlines(), 1):
+        if not line.strip() or line.startswith("#"):
+            continue
+        match = re.fullmatch(r"(\S+)\s+#\s*(\S.*)", line)
+        if not match:
+            raise AssertionError(f"{EXCEPTIONS}:{number}: not 'word  # reason': {line!r}")
+        exceptions[match.group(1).lower()] = match.group(2)
+    return exceptions
+
+
+# Run by a Python that has Debian's python3-libvoikko: this one, or, where
+# python3 on PATH is another Python (pyenv, a virtual environment), Debian's.
+VOIKKO_CHECK = """
+import sys
+import libvoikko
+voikko = libvoikko.Voikko("fi")
+print("\\n".join(word for word in sys.stdin.read().split() if not voikko.spell(word)))
+"""
+
+
+def words_voikko_does_not_know(words):
+    """The words that Voikko does not know; raises SkipTest without it."""
+    reasons = []
+    for python in dict.fromkeys((sys.executable, "/usr/bin/python3")):
+        if not os.path.exists(python):
+            continue
+        checked = subprocess.run([python, "-c", VOIKKO_CHECK], input="\n".join(sorted(words)),
+                                 capture_output=True, text=True, timeout=120)
+        if checked.returncode == 0:
+            return set(checked.stdout.split())
+        last = (checked.stderr.strip().splitlines() or ["failed"])[-1]
+        reasons.append(f"{python}: {last}")
+    raise unittest.SkipTest("Voikko with its Finnish dictionary is not available (Debian "
+                            "packages python3-libvoikko and voikko-fi): " + "; ".join(reasons))
+
+
+def setUpModule():
+    """po4a, on a copy of the English documents and the PO file: the PO
+    file brought up to date with the English, the Finnish files made
+    where every paragraph is translated."""
+    global made
+    made = None
+    if not shutil.which("po4a"):
+        return
+    made = tempfile.TemporaryDirectory()
+    unittest.addModuleCleanup(made.cleanup)
+    inputs = [os.path.join("po", name) for name in os.listdir(os.path.join(SOURCE_DIR, "po"))
+              if name.endswith((".cfg", ".po", ".add"))]
+    for path in inputs + list(ENGLISH):
+        os.makedirs(os.path.join(made.name, os.path.dirname(path)), exist_ok=True)
+        shutil.copy(os.path.join(SOURCE_DIR, path), os.path.join(made.name, path))
+    ran = subprocess.run(["po4a", CONFIG], cwd=made.name, capture_output=True, text=True,
+                         timeout=300)
+    if ran.returncode != 0:
+        raise AssertionError(f"po4a {CONFIG} failed:\n{ran.stdout}{ran.stderr}")
+
+
+class TranslationTest(unittest.TestCase):
+
+    def setUp(self):
+        if made is None and self._testMethodName != "test_voikko_knows_every_finnish_word":
+            self.skipTest("po4a not found (Debian package po4a)")
+
+    def test_every_paragraph_has_a_current_translation(self):
+        with open(os.path.join(made.name, "po/fi.po"), encoding="utf-8") as file:
+            entries = po_entries(file.read())
+        self.assertTrue(entries)
+        missing = [f"{'fuzzy' if 'fuzzy' in flags else 'untranslated'}: {msgid[:120]!r}"
+                   for msgid, msgstr, flags in entries if not msgstr or "fuzzy" in flags]
+        self.assertEqual(missing, [], "paragraphs of the English documents without a current "
+                         "Finnish translation in po/fi.po (see HACKING.md, Translations)")
+
+    def test_finnish_files_are_what_po4a_makes(self):
+        for path in FINNISH:
+            with self.subTest(path):
+                made_path = os.path.join(made.name, path)
+                self.assertTrue(os.path.exists(made_path),
+                                f"po4a made no {path}: the translation is not complete")
+                with open(made_path, encoding="utf-8") as file:
+                    self.assertEqual(read(path), file.read(),
+                                     f"{path} is not what po4a makes of po/fi.po: "
+                                     f"run po4a {CONFIG} and commit the result")
+
+    def test_voikko_knows_every_finnish_word(self):
+        exceptions = spelling_exceptions()
+        words = (words_to_check(words_of_markdown(read("README.fi.md")))
+                 | words_to_check(words_of_manual_page(read("man/fi/kysely.1"))))
+        self.assertGreater(len(words), 100)
+        not_known = words_voikko_does_not_know({form for forms in words for form in forms})
+        # A word is known where one of its forms is.
+        unknown = {forms[0].lower() for forms in words if set(forms) <= not_known}
+        self.assertEqual(sorted(unknown - set(exceptions)), [],
+                         f"words that Voikko does not know; correct them, or list them in "
+                         f"{EXCEPTIONS} with the reason")
+        # The list holds only what the documents need.
+        self.assertEqual(sorted(set(exceptions) - unknown), [],
+                         f"words in {EXCEPTIONS} that the documents no longer need")
+
+
+if __name__ == "__main__":
+    run_tests()
