@@ -17,6 +17,7 @@ import os
 import re
 import select
 import shlex
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -77,6 +78,24 @@ def for_this_library(expected):
         raise AssertionError(f"no expectation for {STDLIB} {STDLIB_VERSION}, only for "
                              f"{', '.join(f'{STDLIB} {v}' for v in versions)} and later")
     return expected[f"{STDLIB} {known[-1]}"]
+
+
+LOCALE_SOURCES = "/usr/share/i18n/locales"
+
+
+def built_locale(name, folder):
+    """Builds a locale such as fi_FI.UTF-8 into folder with localedef, for
+    a system that may not have it; returns the environment that selects it.
+    Raises SkipTest where it cannot be built."""
+    language, charset = name.split(".")
+    if not shutil.which("localedef"):
+        raise unittest.SkipTest("localedef is missing (Debian package libc-bin)")
+    if not os.path.exists(os.path.join(LOCALE_SOURCES, language)):
+        raise unittest.SkipTest(f"the sources of {language} are missing from "
+                                f"{LOCALE_SOURCES} (Debian package locales)")
+    subprocess.run(["localedef", "-i", language, "-f", charset, os.path.join(folder, name)],
+                   check=True, capture_output=True, timeout=120)
+    return {"LOCPATH": folder, "LC_ALL": name}
 
 
 def command(args=(), program=PROGRAM):

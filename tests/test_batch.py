@@ -10,15 +10,14 @@ nothing. Where the locale cannot be built, the tests are skipped.
 import os
 import random
 import re
-import shutil
 import subprocess
 import tempfile
 import unittest
 
-from dialogue import NEWLINE, PROMPTS, expected_output, for_this_library, run_batch, run_tests
+from dialogue import (NEWLINE, PROMPTS, built_locale, expected_output, for_this_library,
+                      run_batch, run_tests)
 
 LOCALE = os.environ.get("DIALOGUE_LOCALE")
-LOCALE_SOURCES = "/usr/share/i18n/locales"
 program_environment = None  # None: the test's own environment
 
 
@@ -26,18 +25,9 @@ def setUpModule():
     global program_environment
     if not LOCALE:
         return
-    language, charset = LOCALE.split(".")
-    if not shutil.which("localedef"):
-        raise unittest.SkipTest("localedef is missing (Debian package libc-bin)")
-    if not os.path.exists(os.path.join(LOCALE_SOURCES, language)):
-        raise unittest.SkipTest(f"the sources of {language} are missing from "
-                                f"{LOCALE_SOURCES} (Debian package locales)")
     folder = tempfile.TemporaryDirectory()
     unittest.addModuleCleanup(folder.cleanup)
-    subprocess.run(["localedef", "-i", language, "-f", charset,
-                    os.path.join(folder.name, LOCALE)],
-                   check=True, capture_output=True, timeout=120)
-    program_environment = {**os.environ, "LOCPATH": folder.name, "LC_ALL": LOCALE}
+    program_environment = {**os.environ, **built_locale(LOCALE, folder.name)}
     # The locale must really load, or the tests would prove nothing.
     loaded = subprocess.run(["locale", "-k", "decimal_point"], env=program_environment,
                             capture_output=True, text=True, timeout=30)

@@ -33,7 +33,7 @@ import tempfile
 import unittest
 import zipfile
 
-from dialogue import STDLIB, expected_output, run_batch, run_tests
+from dialogue import STDLIB, built_locale, expected_output, run_batch, run_tests
 from elsewhere import (PACKING_ENVIRONMENT, SOURCE_DIR, another_filesystem, give_to,
                        other_settings, unpack_source, unprivileged_user)
 
@@ -369,11 +369,20 @@ class PackageTest(unittest.TestCase):
         if not man:
             self.skipTest("man not found (Debian package man-db)")
         manpath = os.path.dirname(os.path.dirname(part("manual page")))
+        locales = tempfile.TemporaryDirectory()
+        self.addCleanup(locales.cleanup)
+        try:
+            finnish = built_locale("fi_FI.UTF-8", locales.name)
+        except unittest.SkipTest as missing:
+            finnish = missing
         for options, environment, expected in (
                 (["-L", "fi"], {}, "KUVAUS"),
+                ([], finnish, "KUVAUS"),
                 ([], {"LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"}, "DESCRIPTION"),
                 (["-L", "en"], {}, "DESCRIPTION")):
             with self.subTest(options=options, environment=environment):
+                if isinstance(environment, unittest.SkipTest):
+                    self.skipTest(f"no Finnish locale: {environment}")
                 shown = subprocess.run(
                     [man, *options, "kysely"], capture_output=True, text=True, timeout=60,
                     env={**os.environ, "MANPATH": manpath, "MANPAGER": "cat",

@@ -140,7 +140,8 @@ class SourceTarballTest(unittest.TestCase):
             self.run_step([os.environ["DIALOGUE_CMAKE"], "--install", build], source,
                           {**environment, "DESTDIR": staged})
             for path in ("usr/bin/kysely", "usr/share/man/man1/kysely.1.gz",
-                         "usr/share/doc/kysely/README.md", "usr/share/doc/kysely/copyright",
+                         "usr/share/man/fi/man1/kysely.1.gz", "usr/share/doc/kysely/README.md",
+                         "usr/share/doc/kysely/README.fi.md", "usr/share/doc/kysely/copyright",
                          "usr/share/doc/kysely/changelog.gz"):
                 self.assertTrue(os.path.isfile(os.path.join(staged, path)), f"{path} not staged")
             self.assertTrue(os.access(os.path.join(staged, "usr/bin/kysely"), os.X_OK))
