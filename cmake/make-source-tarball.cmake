@@ -28,16 +28,7 @@ foreach(tool git tar gzip)
     endif()
 endforeach()
 
-# Runs a command, or a pipeline of them, and stops if one fails.
-function(run)
-    execute_process(${ARGN} RESULTS_VARIABLE results ERROR_VARIABLE errors)
-    foreach(result IN LISTS results)
-        if(NOT result EQUAL 0)
-            string(REPLACE ";" " " command "${ARGN}")
-            message(FATAL_ERROR "${command}\nfailed (${results}): ${errors}")
-        endif()
-    endforeach()
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/run-or-stop.cmake)
 
 if(DEFINED ENV{SOURCE_DATE_EPOCH})
     set(epoch "$ENV{SOURCE_DATE_EPOCH}")
@@ -78,7 +69,7 @@ file(WRITE "${stage}/${TOP}/SOURCE_DATE_EPOCH" "${epoch}\n")
 # Every name in C's byte order, whatever the locale.
 set(ENV{LC_ALL} C)
 set(tarball "${OUTPUT_DIR}/${TOP}.tar.gz")
-run(COMMAND "${TAR}" --create --file=- --directory=${stage} --format=gnu
+kysely_run(COMMAND "${TAR}" --create --file=- --directory=${stage} --format=gnu
         --sort=name --owner=0 --group=0 --numeric-owner --mtime=@${epoch}
         --mode=u=rwX,go=rX ${TOP}
     COMMAND "${GZIP}" -9n

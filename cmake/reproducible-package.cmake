@@ -14,16 +14,7 @@ if(NOT epoch MATCHES "^[0-9]+$")
     message(FATAL_ERROR "SOURCE_DATE_EPOCH is '${epoch}', not a number of seconds")
 endif()
 
-# Runs a command, or a pipeline of them, and stops CPack if one fails.
-function(kysely_run)
-    execute_process(${ARGN} RESULTS_VARIABLE results ERROR_VARIABLE errors)
-    foreach(result IN LISTS results)
-        if(NOT result EQUAL 0)
-            string(REPLACE ";" " " command "${ARGN}")
-            message(FATAL_ERROR "${command}\nfailed (${results}): ${errors}")
-        endif()
-    endforeach()
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/run-or-stop.cmake)
 
 # The files' modes as an install makes them, whatever the umask that they
 # were unpacked under: rwxr-xr-x for folders and programs, rw-r--r-- for

@@ -69,6 +69,21 @@ def unprivileged_user():
     return {"user": nobody.pw_uid, "group": nobody.pw_gid, "extra_groups": []}
 
 
+def place_for_a_second_build(test, what):
+    """(folder, user) for a second build: a folder on another filesystem,
+    which lists a folder in another order and gives folders other sizes,
+    and settings for another user, who owns the files packed. Each that is
+    missing is None, and reported as a skipped subtest of test."""
+    folder, user = another_filesystem(), unprivileged_user()
+    for variation, missing in (("another filesystem", folder is None),
+                               ("another user", user is None)):
+        with test.subTest(variation):
+            if missing:
+                print(f"{what}: {variation} is not available here", flush=True)
+                test.skipTest(f"{variation} is not available here")
+    return folder, user
+
+
 def copy_source(destination):
     """Copies the source tree, git history included, without its builds."""
     build_dir = os.path.realpath(os.environ["DIALOGUE_BUILD_DIR"])

@@ -1,8 +1,9 @@
 """The release package of this build, as a user gets it: made with CPack
 into a folder of its own, checked against its checksum file, unpacked, and
-its program run from there. It carries the license and the changelog,
-and a second build of the same source, elsewhere and under other settings,
-makes the same package. (Debian's checker: test_lintian.py.)
+its program run from there. It carries the license, the changelog and
+the documents in English and in Finnish, and a second build from the
+source tarball of the same tree, unpacked elsewhere and built under other
+settings, makes the same package. (Debian's checker: test_lintian.py.)
 
   DIALOGUE_CMAKE, DIALOGUE_CPACK  cmake and cpack
   DIALOGUE_CPACK_CONFIG      the build's CPack configuration
@@ -34,8 +35,8 @@ import unittest
 import zipfile
 
 from dialogue import STDLIB, built_locale, expected_output, run_batch, run_tests
-from elsewhere import (PACKING_ENVIRONMENT, SOURCE_DIR, another_filesystem, give_to,
-                       other_settings, unpack_source, unprivileged_user)
+from elsewhere import (PACKING_ENVIRONMENT, SOURCE_DIR, give_to, other_settings,
+                       place_for_a_second_build, unpack_source)
 
 GENERATOR = os.environ["DIALOGUE_PACKAGE_GENERATOR"]
 VERSION = os.environ["DIALOGUE_VERSION"]
@@ -485,15 +486,7 @@ class PackageTest(unittest.TestCase):
                           "second build would repeat")
         if PRESET not in released_presets():
             self.skipTest(f"the preset {PRESET} makes no release package")
-        # Another filesystem lists a folder in another order and gives
-        # folders other sizes; another user owns the files packed.
-        folder, user = another_filesystem(), unprivileged_user()
-        for variation, missing in (("another filesystem", folder is None),
-                                   ("another user", user is None)):
-            with self.subTest(variation):
-                if missing:
-                    print(f"second build: {variation} is not available here", flush=True)
-                    self.skipTest(f"{variation} is not available here")
+        folder, user = place_for_a_second_build(self, "second build")
         with tempfile.TemporaryDirectory(dir=folder) as elsewhere:
             home = os.path.join(elsewhere, "home")
             os.mkdir(home)

@@ -21,9 +21,9 @@ import tempfile
 import unittest
 
 from dialogue import run_tests
-from elsewhere import (PACKING_ENVIRONMENT, SOURCE_DIR, another_filesystem, copy_source,
-                       give_to, make_source_tarball, other_settings, source_tarball_name,
-                       unprivileged_user)
+from elsewhere import (PACKING_ENVIRONMENT, SOURCE_DIR, copy_source, give_to,
+                       make_source_tarball, other_settings, place_for_a_second_build,
+                       source_tarball_name)
 
 TOP = source_tarball_name()
 TARBALL = os.path.join(os.environ["DIALOGUE_BUILD_DIR"], TOP + ".tar.gz")
@@ -80,13 +80,7 @@ class SourceTarballTest(unittest.TestCase):
         self.assertEqual(names, sorted(names, key=lambda name: name.split("/")))
 
     def test_made_again_elsewhere_by_another_user_is_the_same(self):
-        folder, user = another_filesystem(), unprivileged_user()
-        for variation, missing in (("another filesystem", folder is None),
-                                   ("another user", user is None)):
-            with self.subTest(variation):
-                if missing:
-                    print(f"second tarball: {variation} is not available here", flush=True)
-                    self.skipTest(f"{variation} is not available here")
+        folder, user = place_for_a_second_build(self, "second tarball")
         with tempfile.TemporaryDirectory(dir=folder) as elsewhere:
             home, made = os.path.join(elsewhere, "home"), os.path.join(elsewhere, "made")
             os.mkdir(home)
