@@ -415,8 +415,8 @@ class ConsoleSession(Session):
         if code_page is not None:
             if not EMULATOR:
                 raise ValueError("a code page is the Windows console's")
-            # cmd runs the program on its own console, in the code page it
-            # has set; its exit status is the program's.
+            # cmd runs the program on its console, once chcp has set the
+            # code page there, as a user of cmd on Windows does.
             windows_path = "Z:" + os.path.abspath(PROGRAM).replace("/", "\\")
             program = [EMULATOR, "cmd", "/c", f"chcp {code_page} >nul & {windows_path}"]
         run = ("stty susp undef; " + shlex.join(["env", "LC_ALL=C.UTF-8", *program])
