@@ -16,9 +16,9 @@ import tempfile
 
 SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.realpath(__file__)))
 
-# Packages and tarballs are made here as the workflow's package step makes them, but
-# for a SOURCE_DATE_EPOCH of the caller's, which would hide where their
-# times come from.
+# Packages and tarballs are made here as the workflow makes them, but for
+# a SOURCE_DATE_EPOCH of the caller's, which would hide where their times
+# come from.
 PACKING_ENVIRONMENT = {name: value for name, value in os.environ.items()
                        if name != "SOURCE_DATE_EPOCH"}
 
@@ -93,7 +93,6 @@ def copy_source(destination):
         (build_dir, os.path.join(SOURCE_DIR, "build"))])
 
 
-
 def give_to(user, folder):
     """Makes folder and everything in it the user's (unprivileged_user's
     settings)."""
@@ -121,13 +120,18 @@ def make_source_tarball(into, source=SOURCE_DIR, env=PACKING_ENVIRONMENT, **sett
     return os.path.join(into, source_tarball_name() + ".tar.gz")
 
 
+def extract_tarball(tarball, into):
+    """Unpacks a tarball into the folder into."""
+    with tarfile.open(tarball) as archive:
+        # Pythons that have extraction filters warn when none is given.
+        safe = {"filter": "data"} if hasattr(tarfile, "data_filter") else {}
+        archive.extractall(into, **safe)
+
+
 def unpack_source(into):
     """Unpacks this commit's source tarball into the folder into, as a
     packager starts: no git history, only the tarball's files. Returns
     the unpacked source's folder."""
     with tempfile.TemporaryDirectory() as made:
-        with tarfile.open(make_source_tarball(made)) as archive:
-            # Pythons that have extraction filters warn when none is given.
-            safe = {"filter": "data"} if hasattr(tarfile, "data_filter") else {}
-            archive.extractall(into, **safe)
+        extract_tarball(make_source_tarball(made), into)
     return os.path.join(into, source_tarball_name())

@@ -35,8 +35,8 @@ import unittest
 import zipfile
 
 from dialogue import STDLIB, built_locale, expected_output, run_batch, run_tests
-from elsewhere import (PACKING_ENVIRONMENT, SOURCE_DIR, give_to, other_settings,
-                       place_for_a_second_build, unpack_source)
+from elsewhere import (PACKING_ENVIRONMENT, SOURCE_DIR, extract_tarball, give_to,
+                       other_settings, place_for_a_second_build, unpack_source)
 
 GENERATOR = os.environ["DIALOGUE_PACKAGE_GENERATOR"]
 VERSION = os.environ["DIALOGUE_VERSION"]
@@ -95,10 +95,7 @@ def setUpModule():
         subprocess.run([os.environ["DIALOGUE_DPKG_DEB"], "-x", package, unpacked],
                        check=True, timeout=60)
     elif GENERATOR == "TGZ":
-        with tarfile.open(package) as archive:
-            # Pythons that have extraction filters warn when none is given.
-            safe = {"filter": "data"} if hasattr(tarfile, "data_filter") else {}
-            archive.extractall(unpacked, **safe)
+        extract_tarball(package, unpacked)
     else:
         with zipfile.ZipFile(package) as archive:
             archive.extractall(unpacked)

@@ -21,8 +21,8 @@ import tempfile
 import unittest
 
 from dialogue import run_tests
-from elsewhere import (PACKING_ENVIRONMENT, SOURCE_DIR, copy_source, give_to,
-                       make_source_tarball, other_settings, place_for_a_second_build,
+from elsewhere import (PACKING_ENVIRONMENT, SOURCE_DIR, copy_source, extract_tarball,
+                       give_to, make_source_tarball, other_settings, place_for_a_second_build,
                        source_tarball_name)
 
 TOP = source_tarball_name()
@@ -102,9 +102,7 @@ class SourceTarballTest(unittest.TestCase):
         if not buildflags:
             self.skipTest("dpkg-buildflags not found (Debian package dpkg-dev)")
         with tempfile.TemporaryDirectory() as folder:
-            with tarfile.open(TARBALL) as archive:
-                safe = {"filter": "data"} if hasattr(tarfile, "data_filter") else {}
-                archive.extractall(folder, **safe)
+            extract_tarball(TARBALL, folder)
             source, build = os.path.join(folder, TOP), os.path.join(folder, "build")
             environment = self.distribution_environment(buildflags, source, folder)
             # As dh_auto_configure configures a CMake project, but for
