@@ -157,12 +157,14 @@ def setUpModule():
 
 class TranslationTest(unittest.TestCase):
 
-    def setUp(self):
-        if made is None and self._testMethodName != "test_voikko_knows_every_finnish_word":
+    def po4a_output(self, path):
+        """Where po4a's run wrote path; skips the test without po4a."""
+        if made is None:
             self.skipTest("po4a not found (Debian package po4a)")
+        return os.path.join(made.name, path)
 
     def test_every_paragraph_has_a_current_translation(self):
-        with open(os.path.join(made.name, "po/fi.po"), encoding="utf-8") as file:
+        with open(self.po4a_output("po/fi.po"), encoding="utf-8") as file:
             entries = po_entries(file.read())
         self.assertTrue(entries)
         missing = [f"{'fuzzy' if 'fuzzy' in flags else 'untranslated'}: {msgid[:120]!r}"
@@ -171,9 +173,9 @@ class TranslationTest(unittest.TestCase):
                          "Finnish translation in po/fi.po (see HACKING.md, Translations)")
 
     def test_finnish_files_are_what_po4a_makes(self):
-        for path in FINNISH:
+        made_paths = {path: self.po4a_output(path) for path in FINNISH}
+        for path, made_path in made_paths.items():
             with self.subTest(path):
-                made_path = os.path.join(made.name, path)
                 self.assertTrue(os.path.exists(made_path),
                                 f"po4a made no {path}: the translation is not complete")
                 with open(made_path, encoding="utf-8") as file:
