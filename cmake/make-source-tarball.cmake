@@ -4,7 +4,7 @@
 # with the time of the last commit, which the packages built from the
 # unpacked tarball take for their files, as a build in the clone does.
 #
-#   cmake -DSOURCE_DIR=<clone> -DOUTPUT_DIR=<folder> -DTOP=kysely-1.3.0
+#   cmake -DSOURCE_DIR=<clone> -DOUTPUT_DIR=<folder> -DTOP=kysely-VERSION
 #         -P cmake/make-source-tarball.cmake
 #
 # Packed as the binary tarballs are (reproducible-package.cmake), so that

@@ -226,7 +226,9 @@ class Session:
         deadline = time.monotonic() + WAIT_PAUSE
         while (remaining := deadline - time.monotonic()) > 0:
             if not self._update(remaining):
-                break
+                # The output has closed: the program is ending, even if
+                # its exit has not been seen yet.
+                self.fail("the program closed its output instead of waiting for input")
         if self._status() is not None:
             self.fail(f"the program ended with status {self._status()} "
                       "instead of waiting for input")

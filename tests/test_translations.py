@@ -25,6 +25,7 @@ CONFIG = "po/po4a.cfg"
 ENGLISH = ("man/kysely.1", "README.md")
 FINNISH = ("man/fi/kysely.1", "README.fi.md")
 EXCEPTIONS = "po/fi-spelling-exceptions.txt"
+CODING = '.\\" -*- coding: UTF-8 -*-\n'
 
 
 def read(path):
@@ -70,7 +71,8 @@ def words_of_manual_page(text):
         elif not line.startswith((".", "'")):
             prose.append(line)
     text = "\n".join(prose)
-    text = text.replace("\\-", "-").replace("\\(aq", "'").replace("\\e", "\\")
+    for escape, character in (("\\-", "-"), ("\\(hy", "-"), ("\\(aq", "'"), ("\\e", "\\")):
+        text = text.replace(escape, character)
     return re.sub(r"\\(\(..|\[[^]]*\]|.)", " ", text)
 
 
@@ -95,8 +97,8 @@ def words_to_check(prose):
 
 
 def spelling_exceptions():
-    """The words of the exception list, in lower case: each line a word,
-    then # and why."""
+    """The words of the exception list, each as the name is written, in
+    its own case: each line a word, then # and why."""
     exceptions = {}
     for number, line in enumerate(read(EXCEPTIONS).splitlines(), 1):
         if not line.strip() or line.startswith("#"):
@@ -104,7 +106,7 @@ def spelling_exceptions():
         match = re.fullmatch(r"(\S+)\s+#\s*(\S.*)", line)
         if not match:
             raise AssertionError(f"{EXCEPTIONS}:{number}: not 'word  # reason': {line!r}")
-        exceptions[match.group(1).lower()] = match.group(2)
+        exceptions[match.group(1)] = match.group(2)
     return exceptions
 
 
@@ -183,14 +185,37 @@ class TranslationTest(unittest.TestCase):
                                      f"{path} is not what po4a makes of po/fi.po: "
                                      f"run po4a {CONFIG} and commit the result")
 
+    def test_finnish_manual_page_breaks_no_word(self):
+        page = read("man/fi/kysely.1")
+        # In roff, \- is a minus sign; a hyphen in a word is \(hy.
+        self.assertEqual(re.findall(r"\w*[^\W\d_]\\-[^\W\d_]\w*", page), [],
+                         "minus signs inside words of man/fi/kysely.1: write them \\(hy")
+        self.assertTrue(page.startswith(CODING), f"man/fi/kysely.1 starts with {CODING!r}, "
+                        "so that preconv and man read it as UTF-8")
+        groff = shutil.which("groff")
+        if not groff:
+            self.skipTest("groff not found (Debian package groff-base)")
+        for width in (80, 60):
+            with self.subTest(width=width):
+                # As man renders it for a terminal of that width, as plain text.
+                rendered = subprocess.run([groff, "-k", "-man", "-Tutf8", f"-rLL={width}n",
+                                           "-P-cbou"], input=page.encode(), capture_output=True,
+                                          timeout=60)
+                self.assertEqual(rendered.returncode, 0, rendered.stderr)
+                lines = rendered.stdout.decode().splitlines()
+                self.assertGreater(len(lines), 50)
+                broken = [line for line in lines if re.search(r"[^\W\d_][-\u2010]$", line)]
+                self.assertEqual(broken, [], "words broken across lines")
+
     def test_voikko_knows_every_finnish_word(self):
         exceptions = spelling_exceptions()
         words = (words_to_check(words_of_markdown(read("README.fi.md")))
                  | words_to_check(words_of_manual_page(read("man/fi/kysely.1"))))
         self.assertGreater(len(words), 100)
         not_known = words_voikko_does_not_know({form for forms in words for form in forms})
-        # A word is known where one of its forms is.
-        unknown = {forms[0].lower() for forms in words if set(forms) <= not_known}
+        # A word is known where one of its forms is; a name is listed in
+        # the case it is written in, so that "The" does not let "the" pass.
+        unknown = {forms[0] for forms in words if set(forms) <= not_known}
         self.assertEqual(sorted(unknown - set(exceptions)), [],
                          f"words that Voikko does not know; correct them, or list them in "
                          f"{EXCEPTIONS} with the reason")

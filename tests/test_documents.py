@@ -1,0 +1,220 @@
+"""The documents' examples are run through the built program, as doctest
+runs a docstring's: the sample session and every row of the inputs worth
+trying, in README.md, README.fi.md and both manual pages.
+
+A sample session is a block that starts with the first prompt: the lines
+after each prompt, up to the next prompt or the empty line, are typed; the
+rest is what the program writes. A row of the inputs gives the lines typed
+(code spans in a README's table, bold text in a manual page entry's tag;
+none for end of input), the echo sentence (a code span, or an example
+block), and, in the words of the document's language, whether the closing
+pause then waits for Enter or the program ends without waiting. Each is
+checked: the sentence byte for byte, and the wait through pipes, as in the
+waits_pipe test.
+"""
+
+import os
+import re
+import unittest
+
+from dialogue import NEWLINE, PROMPTS, PipeSession, run_batch, run_tests
+
+SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.realpath(__file__)))
+ECHO_START = "Luvut olivat "
+
+# Each document, its form, and its words for what follows the sentence:
+# (the words for "waits for Enter", the words for "ends without waiting").
+DOCUMENTS = {
+    "README.md": ("markdown", ("it waits for Enter", "it ends without waiting")),
+    "README.fi.md": ("markdown", ("jää odottamaan Enter-painallusta", "päättyy odottamatta")),
+    "man/kysely.1": ("man", ("waits for Enter", "ends without waiting")),
+    "man/fi/kysely.1": ("man", ("jää odottamaan Enter-painallusta", "päättyy odottamatta")),
+}
+
+
+class Example:
+    """One example of a document: lines typed, what the document says the
+    program writes, and whether it then waits (None: not said)."""
+
+    def __init__(self, where, typed, written, waits=None, exact=True):
+        self.where = where
+        self.typed = typed
+        self.written = written  # lines; the sentence alone for a row
+        self.waits = waits
+        self.exact = exact  # False where a manual page drops trailing spaces
+
+
+def read(path):
+    with open(os.path.join(SOURCE_DIR, path), encoding="utf-8") as file:
+        return file.read()
+
+
+def session_of(lines):
+    """The typed lines and the written lines of a sample session."""
+    prompts = [prompt.decode().rstrip() for prompt in PROMPTS]
+    typed, written, echo = [], [], False
+    for line in lines:
+        if echo or line.rstrip() in prompts or line == "":
+            written.append(line)
+            echo = echo or line == ""
+        else:
+            typed.append(line)
+    return typed, written
+
+
+def claim(text, words, where):
+    """Whether text says the program waits, in the document's words."""
+    said = [waits for waits, phrase in zip((True, False), words) if phrase in text]
+    if len(said) != 1:
+        raise AssertionError(f"{where}: say either {words[0]!r} or {words[1]!r}: {text!r}")
+    return said[0]
+
+
+def markdown_examples(path, words):
+    text = read(path)
+    examples = []
+    for number, block in enumerate(re.findall(r"^```\n(.*?)^```$", text, re.M | re.S)):
+        if block.startswith(PROMPTS[0].decode()):
+            typed, written = session_of(block.splitlines())
+            examples.append(Example(f"{path}: session {number}", typed, written))
+    for line in text.splitlines():
+        cells = [cell.strip() for cell in line.strip().strip("|").split("|")]
+        if len(cells) < 3 or not cells[1].startswith(f"`{ECHO_START}"):
+            continue
+        where = f"{path}: row {cells[0]!r}"
+        examples.append(Example(where, re.findall(r"`([^`]*)`", cells[0]),
+                                [cells[1].strip("`")], claim(cells[2], words, where)))
+    return examples
+
+
+def unescape(roff):
+    """Text of roff input: font changes dropped, the escapes used here
+    written as their characters."""
+    roff = re.sub(r"\\f[BIRP]", "", roff)
+    for escape, character in (("\\-", "-"), ("\\(hy", "-"), ("\\(aq", "'"), ("\\(dq", '"'),
+                              ("\\&", ""), ("\\|", ""), ("\\e", "\\")):
+        roff = roff.replace(escape, character)
+    return roff
+
+
+def bold_texts(line):
+    """The bold texts of one roff line: a font macro's bold arguments, or
+    the \\fB ... \\fP spans that po4a writes in their place."""
+    match = re.match(r"\.(B|BR|RB|BI|IB)\s+(.*)", line)
+    if not match:
+        return [unescape(span) for span in re.findall(r"\\fB(.*?)\\f[PR]", line)]
+    arguments = [argument[1].replace('""', '"') if argument[1] is not None else argument[2]
+                 for argument in re.finditer(r'"((?:[^"]|"")*)"|(\S+)', match.group(2))]
+    if match.group(1) == "B":
+        return [unescape(" ".join(arguments))]
+    first = 0 if match.group(1).startswith("B") else 1
+    return [unescape(argument) for argument in arguments[first::2]]
+
+
+def man_examples(path, words):
+    # po4a writes some requests with a space after them (".TP ").
+    lines = [line.rstrip() if line.startswith(".") else line
+             for line in read(path).splitlines()]
+    examples = []
+    # Sample sessions: example blocks that start with the first prompt.
+    blocks, block = [], None
+    for number, line in enumerate(lines):
+        if line == ".EX":
+            block = []
+        elif line == ".EE":
+            blocks.append((number, block))
+            block = None
+        elif block is not None:
+            block.append(unescape(line))
+    for number, block in blocks:
+        if block and block[0].rstrip() == PROMPTS[0].decode().rstrip():
+            typed, written = session_of(block)
+            examples.append(Example(f"{path}:{number}: session", typed, written, exact=False))
+    # Inputs: .TP entries whose example block is an echo sentence.
+    entries = []
+    for number, line in enumerate(lines):
+        if line == ".TP":
+            entries.append((number + 1, []))
+        elif line.startswith(".SH"):
+            entries.append((number + 1, None))
+        elif entries and entries[-1][1] is not None:
+            entries[-1][1].append(line)
+    for number, entry in entries:
+        if not entry or f".EX\n{ECHO_START}" not in "\n".join(entry):
+            continue
+        sentence = unescape(entry[entry.index(".EX") + 1])
+        after = " ".join(unescape(line) for line in entry[entry.index(".EE") + 1:]
+                         if not line.startswith("."))
+        where = f"{path}:{number + 1}: {unescape(entry[0])!r}"
+        examples.append(Example(where, bold_texts(entry[0]), [sentence],
+                                claim(after, words, where)))
+    return examples
+
+
+def examples_of(path):
+    form, words = DOCUMENTS[path]
+    return (markdown_examples if form == "markdown" else man_examples)(path, words)
+
+
+class DocumentTest(unittest.TestCase):
+
+    def test_each_document_has_its_examples(self):
+        # A document whose examples could no longer be found would pass
+        # the other tests without checking anything; a translation has the
+        # examples of its original.
+        for original, translation in (("README.md", "README.fi.md"),
+                                      ("man/kysely.1", "man/fi/kysely.1")):
+            with self.subTest(translation):
+                examples = {path: [(example.typed, example.waits is None)
+                                   for example in examples_of(path)]
+                            for path in (original, translation)}
+                self.assertIn(True, [session for _, session in examples[original]],
+                              f"{original}: no sample session found")
+                self.assertIn(False, [session for _, session in examples[original]],
+                              f"{original}: no inputs worth trying found")
+                self.assertEqual(examples[translation], examples[original])
+
+    def test_program_writes_what_the_documents_say(self):
+        runs = {}
+        for path in DOCUMENTS:
+            for example in examples_of(path):
+                with self.subTest(example.where):
+                    typed = tuple(example.typed)
+                    if typed not in runs:
+                        stdin = "".join(line + "\n" for line in typed).encode()
+                        runs[typed] = run_batch(stdin)
+                    result = runs[typed]
+                    self.assertEqual(result.returncode, 0)
+                    self.assertEqual(result.stderr, b"")
+                    lines = result.stdout.split(NEWLINE)
+                    self.assertEqual(lines[-1], b"", "the output ends with a line end")
+                    lines = [line.decode() for line in lines[:-1]]
+                    if len(example.written) == 1:
+                        lines = lines[-1:]  # a row's sentence
+                    if not example.exact:
+                        lines = [line.rstrip() for line in lines]
+                    self.assertEqual(lines, example.written)
+
+    def test_program_waits_where_the_documents_say(self):
+        checked = set()
+        for path in DOCUMENTS:
+            for example in examples_of(path):
+                key = (tuple(example.typed), example.waits)
+                if example.waits is None or key in checked:
+                    continue
+                checked.add(key)
+                with self.subTest(example.where), PipeSession(self) as session:
+                    session.expect(session.shown(PROMPTS[0]))
+                    if example.typed:
+                        session.type("".join(line + "\n" for line in example.typed).encode())
+                    else:
+                        session.end_input()
+                    session.expect(session.shown(b"", example.written[0].encode()))
+                    if example.waits:
+                        session.assert_waiting()
+                        session.type(b"\n")
+                    session.assert_ends()
+
+
+if __name__ == "__main__":
+    run_tests()
