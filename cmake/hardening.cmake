@@ -3,8 +3,7 @@
 # the OpenSSF's Compiler Options Hardening Guide for C and C++ adds to it,
 # where the compiler and the target have it. A status line names what a
 # target goes without. PIE is set for every build, in CMakeLists.txt.
-# MSVC hardens by default (/GS, /DYNAMICBASE, /NXCOMPAT).
-if(NOT KYSELY_HARDEN OR MSVC)
+if(NOT KYSELY_HARDEN)
     return()
 endif()
 

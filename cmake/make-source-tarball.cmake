@@ -7,10 +7,9 @@
 #   cmake -DSOURCE_DIR=<clone> -DOUTPUT_DIR=<folder> -DTOP=kysely-VERSION
 #         -P cmake/make-source-tarball.cmake
 #
-# Packed as the binary tarballs are (reproducible-package.cmake), so that
-# the same commit makes the same bytes whoever packs it, wherever: in name
-# order, owned by root, with the modes an install makes and every time
-# the commit's; a SOURCE_DATE_EPOCH in the environment wins.
+# Packed as the binary tarballs are (reproducible.cmake), so that the same
+# commit makes the same bytes whoever packs it, wherever, every time the
+# commit's; a SOURCE_DATE_EPOCH in the environment wins.
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -19,30 +18,13 @@ foreach(variable SOURCE_DIR OUTPUT_DIR TOP)
         message(FATAL_ERROR "make-source-tarball.cmake: -D${variable}=... is missing")
     endif()
 endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/reproducible.cmake)
 foreach(tool git tar gzip)
     string(TOUPPER "${tool}" variable)
-    find_program(${variable} ${tool})
-    if(NOT ${variable})
-        message(FATAL_ERROR "${tool} not found: the source tarball is made with it. "
-            "Install the Debian package ${tool}.")
-    endif()
+    kysely_find_tool(${variable} ${tool} "the source tarball is made with it" ${tool})
 endforeach()
 
-include(${CMAKE_CURRENT_LIST_DIR}/run-or-stop.cmake)
-
-if(DEFINED ENV{SOURCE_DATE_EPOCH})
-    set(epoch "$ENV{SOURCE_DATE_EPOCH}")
-else()
-    execute_process(COMMAND "${GIT}" -C "${SOURCE_DIR}" log -1 --format=%ct
-        OUTPUT_VARIABLE epoch OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_VARIABLE errors)
-    if(NOT epoch MATCHES "^[0-9]+$")
-        message(FATAL_ERROR "No git history in ${SOURCE_DIR}: the source tarball is made "
-            "from a git clone, whose last commit gives it its time. ${errors}")
-    endif()
-endif()
-if(NOT epoch MATCHES "^[0-9]+$")
-    message(FATAL_ERROR "SOURCE_DATE_EPOCH is '${epoch}', not a number of seconds")
-endif()
+kysely_source_epoch(epoch "${SOURCE_DIR}")
 
 # Tracked files only, so nothing of a build; git's own files stay behind.
 execute_process(COMMAND "${GIT}" -C "${SOURCE_DIR}" -c core.quotePath=false ls-files
@@ -66,14 +48,8 @@ foreach(path IN LISTS files)
 endforeach()
 file(WRITE "${stage}/${TOP}/SOURCE_DATE_EPOCH" "${epoch}\n")
 
-# Every name in C's byte order, whatever the locale.
-set(ENV{LC_ALL} C)
 set(tarball "${OUTPUT_DIR}/${TOP}.tar.gz")
-kysely_run(COMMAND "${TAR}" --create --file=- --directory=${stage} --format=gnu
-        --sort=name --owner=0 --group=0 --numeric-owner --mtime=@${epoch}
-        --mode=u=rwX,go=rX ${TOP}
-    COMMAND "${GZIP}" -9n
-    OUTPUT_FILE "${tarball}")
+kysely_pack_tarball("${tarball}" "${stage}" ${epoch} "${TAR}" "${GZIP}" ${TOP})
 file(REMOVE_RECURSE "${stage}")
 
 # As CPack writes the binary packages' checksum files, for sha256sum -c.

@@ -61,7 +61,8 @@ function(kysely_compress name)
 endfunction()
 
 if(NOT WIN32)
-    find_program(GZIP_PROGRAM gzip REQUIRED)  # also for the changelog below
+    # Also for the changelog below.
+    kysely_find_tool(GZIP_PROGRAM gzip "the manual pages are compressed with it" gzip)
     # The manual page, and its Finnish translation where man looks for a
     # Finnish locale's pages.
     configure_file(man/kysely.1 kysely.1 @ONLY)
@@ -131,24 +132,17 @@ set(CPACK_KYSELY_RELEASE_EPOCH "${KYSELY_RELEASE_EPOCH}")
 # ... and the same order, owners and modes: Debian's tools pack the files
 # again in cmake/reproducible-package.cmake.
 set(CPACK_POST_BUILD_SCRIPTS "${CMAKE_CURRENT_SOURCE_DIR}/cmake/reproducible-package.cmake")
-# Finds a tool that the script packs with, as CPACK_KYSELY_<TOOL>.
-function(kysely_package_tool program package)
-    string(TOUPPER "CPACK_KYSELY_${program}" variable)
-    string(REPLACE "-" "_" variable "${variable}")
-    find_program(${variable} ${program})
-    if(NOT ${variable})
-        message(FATAL_ERROR "${program} not found: the ${KYSELY_PACKAGE_GENERATOR} package "
-            "is packed with it, so that every build makes the same bytes. Install ${package}.")
-    endif()
-endfunction()
+# The tools that the script packs with, as CPACK_KYSELY_<TOOL>.
+set(why "the ${KYSELY_PACKAGE_GENERATOR} package is packed with it, so that every build makes the same bytes")
 if(KYSELY_PACKAGE_GENERATOR STREQUAL "DEB")
-    kysely_package_tool(dpkg-deb "dpkg (Debian package dpkg)")
-    kysely_package_tool(chmod "chmod (Debian package coreutils)")
+    kysely_find_tool(CPACK_KYSELY_DPKG_DEB dpkg-deb "${why}" dpkg)
+    kysely_find_tool(CPACK_KYSELY_CHMOD chmod "${why}" coreutils)
 elseif(KYSELY_PACKAGE_GENERATOR STREQUAL "TGZ")
-    kysely_package_tool(tar "GNU tar (Debian package tar)")
-    kysely_package_tool(gzip "gzip (Debian package gzip)")
+    kysely_find_tool(CPACK_KYSELY_TAR tar "${why}" tar)
+    kysely_find_tool(CPACK_KYSELY_GZIP gzip "${why}" gzip)
 else()
-    kysely_package_tool(strip-nondeterminism "the Debian package strip-nondeterminism")
+    kysely_find_tool(CPACK_KYSELY_STRIP_NONDETERMINISM strip-nondeterminism "${why}"
+        strip-nondeterminism)
 endif()
 set(CPACK_GENERATOR ${KYSELY_PACKAGE_GENERATOR})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -9,17 +9,8 @@
 # SOURCE_DATE_EPOCH and TZ are set by cpack-project-config.cmake; the
 # tools come from packaging.cmake as CPACK_KYSELY_<TOOL>.
 
-set(epoch "$ENV{SOURCE_DATE_EPOCH}")
-if(NOT epoch MATCHES "^[0-9]+$")
-    message(FATAL_ERROR "SOURCE_DATE_EPOCH is '${epoch}', not a number of seconds")
-endif()
-
-include(${CMAKE_CURRENT_LIST_DIR}/run-or-stop.cmake)
-
-# The files' modes as an install makes them, whatever the umask that they
-# were unpacked under: rwxr-xr-x for folders and programs, rw-r--r-- for
-# the rest.
-set(install_modes u=rwX,go=rX)
+include(${CMAKE_CURRENT_LIST_DIR}/reproducible.cmake)
+kysely_source_epoch(epoch "${CPACK_KYSELY_SOURCE_DIR}" "${CPACK_KYSELY_RELEASE_EPOCH}")
 
 # Installed-Size as dpkg-gencontrol computes it (deb-substvars(5)): each
 # regular file and symbolic link in KiB, rounded up, and 1 for anything
@@ -56,7 +47,7 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
         # dpkg-deb packs sorted, as root, with fixed modes in the ar
         # headers and no time later than SOURCE_DATE_EPOCH.
         kysely_run(COMMAND "${CPACK_KYSELY_DPKG_DEB}" --raw-extract "${package}" "${tree}")
-        kysely_run(COMMAND "${CPACK_KYSELY_CHMOD}" -R ${install_modes} "${tree}")
+        kysely_run(COMMAND "${CPACK_KYSELY_CHMOD}" -R ${KYSELY_INSTALL_MODES} "${tree}")
         kysely_installed_size("${tree}" kib)
         file(READ "${tree}/DEBIAN/control" control)
         if(NOT control MATCHES "(^|\n)Installed-Size: [0-9]+\n")
@@ -71,13 +62,8 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
         kysely_run(COMMAND "${CPACK_KYSELY_TAR}" -xzf "${package}" -C "${tree}")
         file(GLOB top_folders RELATIVE "${tree}" "${tree}/*")
         list(SORT top_folders)
-        # gzip -n: no name and no time in the gzip header.
-        kysely_run(
-            COMMAND "${CPACK_KYSELY_TAR}" --create --file=- --directory=${tree} --format=gnu
-                --sort=name --owner=0 --group=0 --numeric-owner --mtime=@${epoch}
-                --mode=${install_modes} ${top_folders}
-            COMMAND "${CPACK_KYSELY_GZIP}" -9n
-            OUTPUT_FILE "${package}")
+        kysely_pack_tarball("${package}" "${tree}" ${epoch} "${CPACK_KYSELY_TAR}"
+            "${CPACK_KYSELY_GZIP}" ${top_folders})
     elseif(package MATCHES "\\.zip$")
         # Sorts the members, sets their times and modes and zeroes the
         # owners that Info-ZIP's Unix field records.

@@ -6,12 +6,6 @@
 # The hardening chooses its library checks by it, and the tests the
 # libraries' own ways of reading floats.
 
-if(MSVC)
-    # Microsoft's own library, which the macros below do not name.
-    set(KYSELY_STDLIB "msvc")
-    set(KYSELY_STDLIB_VERSION ${MSVC_VERSION})
-    return()
-endif()
 separate_arguments(flags NATIVE_COMMAND "${CMAKE_CXX_FLAGS}")
 file(WRITE "${CMAKE_CURRENT_BINARY_DIR}/standard-library.cpp" "#include <ciso646>\n")
 execute_process(

@@ -7,7 +7,6 @@ in environment variables (see tests/CMakeLists.txt):
   DIALOGUE_PROGRAM          path of the built executable
   DIALOGUE_EMULATOR         command that runs it, e.g. "wine" (empty: none)
   DIALOGUE_NEWLINE          "lf", or "crlf" where text streams write CR LF
-  DIALOGUE_EXPONENT_DIGITS  least number of exponent digits in scientific notation
   DIALOGUE_STDLIB           "libstdc++" or "libc++": whose stream extraction runs
   DIALOGUE_STDLIB_VERSION   that library's major version, e.g. 12 or 19
   DIALOGUE_TMUX             tmux, for the console sessions
@@ -15,7 +14,6 @@ in environment variables (see tests/CMakeLists.txt):
 
 import os
 import re
-import select
 import shlex
 import shutil
 import subprocess
@@ -24,10 +22,12 @@ import tempfile
 import time
 import unittest
 
+import pexpect
+import pexpect.popen_spawn
+
 PROGRAM = os.environ["DIALOGUE_PROGRAM"]
 EMULATOR = os.environ.get("DIALOGUE_EMULATOR", "")
 NEWLINE = {"lf": b"\n", "crlf": b"\r\n"}[os.environ.get("DIALOGUE_NEWLINE", "lf")]
-EXPONENT_DIGITS = int(os.environ.get("DIALOGUE_EXPONENT_DIGITS", "2"))
 STDLIB = os.environ.get("DIALOGUE_STDLIB", "libstdc++")
 STDLIB_VERSION = int(os.environ.get("DIALOGUE_STDLIB_VERSION", "0"))
 
@@ -102,20 +102,11 @@ def command(args=(), program=PROGRAM):
     return ([EMULATOR] if EMULATOR else []) + [program, *args]
 
 
-def platform_number(text):
-    """The written form of a number on this platform: only the exponent's
-    digit count is the platform's own (1e-05 may be 1e-005)."""
-    match = re.fullmatch(r"(.*e[+-])(\d+)", text)
-    if not match:
-        return text
-    return match.group(1) + str(int(match.group(2))).zfill(EXPONENT_DIGITS)
-
-
 def echo_sentence(integer, floating, character):
     """The echo line without its line end; the numbers as written by
     default formatting, the character as its one byte."""
-    return (b"Luvut olivat " + integer.encode() + b" ja "
-            + platform_number(floating).encode() + b", annettu merkki  " + character)
+    return (b"Luvut olivat " + integer.encode() + b" ja " + floating.encode()
+            + b", annettu merkki  " + character)
 
 
 def expected_output(integer, floating, character):
@@ -254,95 +245,97 @@ class Session:
         self.test.assertEqual(self.stderr.read(), b"")
 
 
-class _StreamSession(Session):
-    """A session whose screen is the bytes the program's output carries."""
+class _PexpectSession(Session):
+    """A session that pexpect runs: its screen is the bytes that the
+    program's output carries. Standard error goes to a file of its own."""
 
-    def __init__(self, test, process, output_fd, stderr):
+    def __init__(self, test, child, stderr):
         super().__init__(test, stderr)
-        self.process = process
-        self.output_fd = output_fd
+        self.child = child
 
     def _update(self, timeout):
-        ready, _, _ = select.select([self.output_fd], [], [], timeout)
-        if not ready:
-            return True
         try:
-            data = os.read(self.output_fd, 65536)
-        except OSError:  # a pseudo-terminal whose other side has closed
-            data = b""
-        self.screen += data
-        return data != b""
+            self.screen += self.child.read_nonblocking(65536, timeout=max(timeout, 0))
+        except pexpect.TIMEOUT:
+            pass
+        except pexpect.EOF:
+            return False
+        return True
 
-    def _status(self):
-        return self.process.poll()
+    @staticmethod
+    def _standard_error_to(stderr):
+        """preexec_fn for the child: its standard error to the file, a
+        tempfile.NamedTemporaryFile, opened by name, since pexpect closes
+        the parent's other files in the child before it calls this."""
+        def redirect():
+            os.dup2(os.open(stderr.name, os.O_WRONLY), 2)
+        return redirect
 
-    def close(self):
-        if self.process.poll() is None:
-            self.process.kill()
-            self.process.wait()
-        super().close()
 
-
-class PipeSession(_StreamSession):
+class PipeSession(_PexpectSession):
     """Standard input and output are pipes: nothing but the program's own
     flushes puts text where the reader can see it."""
 
     echoes_input = False
 
     def __init__(self, test):
-        stderr = tempfile.TemporaryFile()
-        process = subprocess.Popen(command(), stdin=subprocess.PIPE,
-                                   stdout=subprocess.PIPE, stderr=stderr)
-        super().__init__(test, process, process.stdout.fileno(), stderr)
+        stderr = tempfile.NamedTemporaryFile()
+        child = pexpect.popen_spawn.PopenSpawn(command(),
+                                               preexec_fn=self._standard_error_to(stderr))
+        super().__init__(test, child, stderr)
 
     def shown(self, *lines):
         return b"".join(line + NEWLINE for line in lines)
 
     def type(self, text):
-        os.write(self.process.stdin.fileno(), text)
+        self.child.send(text)
 
     def end_input(self):
-        self.process.stdin.close()
+        self.child.sendeof()  # closes the pipe
+
+    def _status(self):
+        return self.child.proc.poll()
 
     def close(self):
+        if self.child.proc.poll() is None:
+            self.child.proc.kill()
+        self.child.proc.wait()
+        for stream in (self.child.proc.stdin, self.child.proc.stdout):
+            stream.close()
         super().close()
-        self.process.stdin.close()
-        self.process.stdout.close()
 
 
-class TerminalSession(_StreamSession):
-    """Standard input and output are a Unix pseudo-terminal in cooked mode
-    with echo on: the bytes read from it are what a terminal shows."""
+class TerminalSession(_PexpectSession):
+    """Standard input and output are a Unix pseudo-terminal, in the cooked
+    mode that a terminal starts in (line editing, echo, Enter read as a
+    newline, a newline shown as CR LF): the bytes read from it are what a
+    terminal shows."""
 
     def __init__(self, test):
-        import pty
-        import termios
-        stderr = tempfile.TemporaryFile()
-        terminal, secondary = pty.openpty()
-        # Cooked mode as a terminal starts in: line editing, echo, Enter
-        # (CR) read as newline, newline shown as CR LF.
-        attrs = termios.tcgetattr(secondary)
-        attrs[0] |= termios.ICRNL
-        attrs[1] |= termios.OPOST | termios.ONLCR
-        attrs[3] |= termios.ICANON | termios.ECHO
-        termios.tcsetattr(secondary, termios.TCSANOW, attrs)
-        process = subprocess.Popen(command(), stdin=secondary, stdout=secondary,
-                                   stderr=stderr, start_new_session=True)
-        os.close(secondary)
-        super().__init__(test, process, terminal, stderr)
+        stderr = tempfile.NamedTemporaryFile()
+        program, *args = command()
+        child = pexpect.spawn(program, args, echo=True, dimensions=(24, 80),
+                              preexec_fn=self._standard_error_to(stderr))
+        super().__init__(test, child, stderr)
 
     def shown(self, *lines):
         return b"".join(line + b"\r\n" for line in lines)
 
     def type(self, text):
-        os.write(self.output_fd, text.replace(b"\n", b"\r"))
+        self.child.send(text.replace(b"\n", b"\r"))
 
     def end_input(self):
-        self.type(b"\x04")  # Ctrl-D, at the start of a line
+        self.child.sendeof()  # Ctrl-D, at the start of a line
+
+    def _status(self):
+        if self.child.isalive():
+            return None
+        return (self.child.exitstatus if self.child.signalstatus is None
+                else -self.child.signalstatus)
 
     def close(self):
+        self.child.close(force=True)
         super().close()
-        os.close(self.output_fd)
 
 
 def tmux_version():

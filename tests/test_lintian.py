@@ -2,7 +2,7 @@
 Debian package of this build. Where lintian is missing, the test is
 reported as skipped.
 
-  DIALOGUE_LINTIAN  lintian, if found; and what test_packages.py takes
+  DIALOGUE_LINTIAN  lintian, if found; and what packages.py takes
 """
 
 import os
@@ -11,7 +11,7 @@ import tempfile
 import unittest
 
 from dialogue import run_tests
-from test_packages import make_package
+from packages import make_package
 
 
 class LintianTest(unittest.TestCase):

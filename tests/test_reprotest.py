@@ -21,7 +21,7 @@ import unittest
 
 from dialogue import run_tests
 from elsewhere import copy_source
-from test_packages import PRESET, released_presets
+from packages import PRESET, released_presets
 
 
 class ReprotestTest(unittest.TestCase):

@@ -2,22 +2,23 @@
 that build, test and package kysely, in one folder, with nothing of git or
 of a build; the same bytes when another user makes it again elsewhere;
 and, unpacked, a source that builds, passes its tests and installs as a
-distribution builds it (Debian's debhelper, here).
+distribution builds it: Debian's dpkg-buildpackage with debhelper's dh.
 
   DIALOGUE_CMAKE, DIALOGUE_CTEST  cmake and ctest
   DIALOGUE_VERSION           the project's version
   DIALOGUE_BUILD_DIR         this build's folder, which holds the tarball
-  DIALOGUE_DPKG_BUILDFLAGS   dpkg-buildflags, if found
+  DIALOGUE_DPKG_BUILDPACKAGE dpkg-buildpackage, if found
+  DIALOGUE_LINTIAN           lintian, if found
 """
 
 import hashlib
-import json
 import os
 import re
-import shlex
+import shutil
 import subprocess
 import tarfile
 import tempfile
+import time
 import unittest
 
 from dialogue import run_tests
@@ -98,88 +99,144 @@ class SourceTarballTest(unittest.TestCase):
             self.assertTrue(same_bytes(TARBALL + ".sha256", again + ".sha256"))
 
     def test_builds_tests_and_installs_as_a_distribution_builds_it(self):
-        buildflags = os.environ.get("DIALOGUE_DPKG_BUILDFLAGS")
-        if not buildflags:
-            self.skipTest("dpkg-buildflags not found (Debian package dpkg-dev)")
+        buildpackage = os.environ.get("DIALOGUE_DPKG_BUILDPACKAGE")
+        if not buildpackage or not shutil.which("dh"):
+            self.skipTest("dpkg-buildpackage or dh not found (Debian packages dpkg-dev "
+                          "and debhelper)")
         with tempfile.TemporaryDirectory() as folder:
             extract_tarball(TARBALL, folder)
-            source, build = os.path.join(folder, TOP), os.path.join(folder, "build")
-            environment = self.distribution_environment(buildflags, source, folder)
-            # As dh_auto_configure configures a CMake project, but for
-            # CMAKE_EXPORT_NO_PACKAGE_REGISTRY and FETCHCONTENT_FULLY_DISCONNECTED,
-            # which are for projects that export packages or fetch content,
-            # and which CMake warns about where a project does neither.
-            configure = [os.environ["DIALOGUE_CMAKE"], "-S", source, "-B", build,
-                         "-G", "Unix Makefiles", "-DCMAKE_BUILD_TYPE=None",
-                         "-DCMAKE_INSTALL_PREFIX=/usr", "-DCMAKE_INSTALL_SYSCONFDIR=/etc",
-                         "-DCMAKE_INSTALL_LOCALSTATEDIR=/var", "-DCMAKE_INSTALL_RUNSTATEDIR=/run",
-                         "-DCMAKE_INSTALL_LIBDIR=lib/x86_64-linux-gnu",
-                         "-DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF",
-                         "-DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON",
-                         "-DCMAKE_VERBOSE_MAKEFILE=ON", "-DCMAKE_EXPORT_COMPILE_COMMANDS=ON"]
-            log = ""
-            for step in (configure, [os.environ["DIALOGUE_CMAKE"], "--build", build]):
-                done = self.run_step(step, source, environment)
-                log += done.stdout + done.stderr
-            self.assertNotRegex(log, r"(?i)warning", "the build warned")
-            self.assert_hardening_kept(build, environment)
-            tested = self.run_step([os.environ["DIALOGUE_CTEST"], "--test-dir", build,
-                                    "--output-on-failure"], source, environment, timeout=1200)
+            source = os.path.join(folder, TOP)
+            write_debian_folder(source)
+            environment = {**PACKING_ENVIRONMENT, "GIT_CEILING_DIRECTORIES": folder}
+            built = subprocess.run([buildpackage, "-us", "-uc", "-b"], cwd=source,
+                                   env=environment, capture_output=True, text=True,
+                                   timeout=1800)
+            log = built.stdout + built.stderr
+            self.assertEqual(built.returncode, 0, f"dpkg-buildpackage failed:\n{log}")
+            self.assertEqual(re.findall(r"(?im)^.*\bwarning\b.*(?:\n(?:  .*)?)*", log), [],
+                             "the build warned")
+            # dh_auto_test ran the program's tests in the distribution build.
+            self.assertRegex(log, r"(?m)^\s*dh_auto_test")
             print("distribution build's tests:", *re.findall(r"^ *\d+/\d+ Test +#\d+: .*$",
-                                                             tested.stdout, re.M),
+                                                             log, re.M),
                   sep="\n", flush=True)
-            staged = os.path.join(folder, "staged")
-            self.run_step([os.environ["DIALOGUE_CMAKE"], "--install", build], source,
-                          {**environment, "DESTDIR": staged})
-            for path in ("usr/bin/kysely", "usr/share/man/man1/kysely.1.gz",
-                         "usr/share/man/fi/man1/kysely.1.gz", "usr/share/doc/kysely/README.md",
-                         "usr/share/doc/kysely/README.fi.md", "usr/share/doc/kysely/copyright",
-                         "usr/share/doc/kysely/changelog.gz"):
-                self.assertTrue(os.path.isfile(os.path.join(staged, path)), f"{path} not staged")
-            self.assertTrue(os.access(os.path.join(staged, "usr/bin/kysely"), os.X_OK))
+            self.assertRegex(log, r"(?m)^100% tests passed, 0 tests failed out of \d+$")
+            self.assert_hardening_kept(log, source)
+            built_name = f"kysely_{os.environ['DIALOGUE_VERSION']}_{architecture()}"
+            package = os.path.join(folder, built_name + ".deb")
+            listed = subprocess.run(["dpkg-deb", "--contents", package], capture_output=True,
+                                    text=True, check=True, timeout=60).stdout
+            paths = {line.split()[-1].lstrip(".") for line in listed.splitlines()}
+            # dh_compress compresses the READMEs, as Debian's documents are.
+            for path in ("/usr/bin/kysely", "/usr/share/man/man1/kysely.1.gz",
+                         "/usr/share/man/fi/man1/kysely.1.gz", "/usr/share/doc/kysely/README.md",
+                         "/usr/share/doc/kysely/README.fi.md", "/usr/share/doc/kysely/copyright",
+                         "/usr/share/doc/kysely/changelog.gz"):
+                self.assertTrue({path, path + ".gz"} & paths, f"{path} is not in the package")
+            self.assert_lintian_finds_nothing(os.path.join(folder, built_name + ".changes"))
 
-    @staticmethod
-    def distribution_environment(buildflags, source, folder):
-        """dpkg-buildflags' flags in the environment, as debhelper gives
-        them to CMake: CPPFLAGS added to CXXFLAGS, which CMake reads,
-        since it reads no CPPFLAGS. No git above the unpacked source."""
-        def flags(name):
-            return subprocess.run([buildflags, "--get", name], cwd=source, capture_output=True,
-                                  text=True, check=True, timeout=60).stdout.strip()
-        environment = dict(PACKING_ENVIRONMENT)
-        environment.update({"CPPFLAGS": flags("CPPFLAGS"), "LDFLAGS": flags("LDFLAGS"),
-                            "CXXFLAGS": f"{flags('CXXFLAGS')} {flags('CPPFLAGS')}",
-                            "GIT_CEILING_DIRECTORIES": folder})
-        print("distribution build: " + " ".join(
-            f"{name}={shlex.quote(environment[name])}"
-            for name in ("CPPFLAGS", "CXXFLAGS", "LDFLAGS")), flush=True)
-        return environment
-
-    def run_step(self, step, source, environment, timeout=600):
-        done = subprocess.run(step, cwd=source, env=environment, capture_output=True,
-                              text=True, timeout=timeout)
-        self.assertEqual(done.returncode, 0, f"{shlex.join(step)}:\n{done.stdout}{done.stderr}")
-        return done
-
-    def assert_hardening_kept(self, build, environment):
-        """The distribution's flags come first, the project's hardening
-        after them: its _FORTIFY_SOURCE level is the one in force."""
-        with open(os.path.join(build, "compile_commands.json")) as file:
-            compiled, = [entry["command"] for entry in json.load(file)
-                         if entry["file"].endswith("src/main.cpp")]
-        for flag in environment["CXXFLAGS"].split():
-            self.assertIn(flag, compiled.split())
-        with open(os.path.join(build, "CMakeCache.txt")) as file:
-            level = "3" if re.search(r"^KYSELY_HAVE_FORTIFY_SOURCE_3:INTERNAL=1$", file.read(),
-                                     re.M) else "2"
-        fortify = re.findall(r"(?:^| )-([DU])_FORTIFY_SOURCE(?:=(\d))?", compiled)
-        self.assertEqual(fortify[-2:], [("U", ""), ("D", level)], compiled)
+    def assert_hardening_kept(self, log, source):
+        """The distribution's flags (dpkg-buildflags, by debhelper) come
+        first, the project's hardening after them: its _FORTIFY_SOURCE
+        level is the one in force. The verbose build shows the commands."""
+        compiled = [line for line in log.splitlines()
+                    if re.search(r" -c \S*/src/main\.cpp$", line)]
+        self.assertEqual(len(compiled), 1, "no one compile command of src/main.cpp in the log")
+        compiled = compiled[0].split()
+        for name in ("CXXFLAGS", "CPPFLAGS"):
+            for flag in buildflags(name, source):
+                self.assertIn(flag, compiled, f"{name} of dpkg-buildflags")
+        fortify = re.findall(r"^-([DU])_FORTIFY_SOURCE(?:=(\d))?$", "\n".join(compiled), re.M)
+        self.assertEqual(fortify[-2][0], "U", compiled)
+        self.assertEqual(fortify[-1][0], "D", compiled)
+        self.assertIn(fortify[-1][1], ("2", "3"), compiled)
+        if len(fortify) > 2:  # the distribution's own level, overridden
+            self.assertLessEqual(fortify[-3][1], fortify[-1][1], compiled)
         for flag in ("-fstack-protector-strong", "-D_GLIBCXX_ASSERTIONS"):
-            self.assertIn(flag, compiled.split())
-        with open(os.path.join(build, "CMakeFiles", "kysely.dir", "link.txt")) as file:
-            linked = file.read()
+            self.assertIn(flag, compiled)
+        linked = [line for line in log.splitlines() if re.search(r" -o kysely( |$)", line)]
+        self.assertEqual(len(linked), 1, "no one link command of kysely in the log")
         for flag in ("-z,relro", "-z,now"):
-            self.assertIn(flag, linked)
+            self.assertIn(flag, linked[0])
+
+    def assert_lintian_finds_nothing(self, changes):
+        """Debian's checker finds no error and no warning; its notes
+        (info, pedantic and experimental tags) are printed."""
+        lintian = os.environ.get("DIALOGUE_LINTIAN")
+        if not lintian:
+            print("distribution build: lintian not found (Debian package lintian)", flush=True)
+            return
+        checked = subprocess.run([lintian, "--pedantic", "-I", "-E", changes],
+                                 capture_output=True, text=True, timeout=600)
+        # lintian writes a note about running as root on standard error.
+        tags = checked.stdout.splitlines()
+        print("distribution build: lintian:", *(tags or ["nothing"]), sep="\n", flush=True)
+        self.assertEqual([tag for tag in tags if tag.startswith(("E:", "W:"))], [])
+
+
+def architecture():
+    return subprocess.run(["dpkg", "--print-architecture"], capture_output=True, text=True,
+                          check=True, timeout=60).stdout.strip()
+
+
+def buildflags(name, source):
+    """dpkg-buildflags' flags, which name the source's folder."""
+    return subprocess.run(["dpkg-buildflags", "--get", name], cwd=source, capture_output=True,
+                          text=True, check=True, timeout=60).stdout.split()
+
+
+def write_debian_folder(source):
+    """The least debian/ that debhelper builds the unpacked tarball with,
+    as a distribution's packager would start: dh for every step, the
+    program's own install, its tests under dh_auto_test."""
+    version = os.environ["DIALOGUE_VERSION"]
+    with open(os.path.join(source, "SOURCE_DATE_EPOCH")) as file:
+        epoch = int(file.read())
+    with open(os.path.join(source, "LICENSE")) as file:
+        license_text = file.read()
+    holders = re.search(r"^Copyright \(c\) (.+)$", license_text, re.M).group(1)
+    permission = license_text.split(f"Copyright (c) {holders}\n\n", 1)[1].rstrip("\n")
+    maintainer = "kysely maintainers <maintainers@kysely.invalid>"
+    files = {
+        "control": f"""\
+Source: kysely
+Section: misc
+Priority: optional
+Maintainer: {maintainer}
+Build-Depends: debhelper-compat (= 13), cmake (>= 3.25), python3, python3-pexpect,
+ groff-base, file
+Standards-Version: 4.6.2
+Rules-Requires-Root: no
+
+Package: kysely
+Architecture: any
+Depends: ${{shlibs:Depends}}, ${{misc:Depends}}
+Description: Finnish console dialogue that shows how C++ stream input behaves
+ A console dialogue in Finnish that asks for an integer, a floating-point
+ number and a character, reads them with C++ formatted stream extraction
+ and writes them back.
+""",
+        "rules": "#!/usr/bin/make -f\n%:\n\tdh $@\n",
+        "changelog": f"""\
+kysely ({version}) unstable; urgency=medium
+
+  * Built from the source tarball.
+
+ -- {maintainer}  {time.strftime("%a, %d %b %Y %H:%M:%S +0000", time.gmtime(epoch))}
+""",
+        "copyright": (
+            "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
+            "Upstream-Name: kysely\n\nFiles: *\n"
+            f"Copyright: {holders}\nLicense: Expat\n"
+            + "".join(f" {line or '.'}\n" for line in permission.split("\n"))),
+        "source/format": "3.0 (native)\n",
+    }
+    for name, text in files.items():
+        path = os.path.join(source, "debian", name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "w") as file:
+            file.write(text)
+    os.chmod(os.path.join(source, "debian", "rules"), 0o755)
 
 
 if __name__ == "__main__":

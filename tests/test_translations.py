@@ -33,21 +33,18 @@ def read(path):
         return file.read()
 
 
-def po_entries(text):
-    """The live entries of a PO file, the header left out: (msgid, msgstr,
-    flags) of each."""
-    def joined(field, block):
-        match = re.search(rf"^{field} ((?:\".*\"\n?)+)", block, re.M)
-        return "".join(re.findall(r'"((?:[^"\\]|\\.)*)"', match.group(1)))
-    entries = []
-    for block in text.split("\n\n"):
-        if not re.search(r"^msgid ", block, re.M):
-            continue  # obsolete entries (#~) and comments only
-        msgid, msgstr = joined("msgid", block), joined("msgstr", block)
-        flags = set(re.findall(r"[\w-]+", " ".join(re.findall(r"^#,(.*)$", block, re.M))))
-        if msgid:
-            entries.append((msgid, msgstr, flags))
-    return entries
+def po_statistics(path):
+    """gettext's count of a PO file's translated, fuzzy and untranslated
+    entries, and msgattrib's listing of the fuzzy and untranslated ones."""
+    counted = subprocess.run(["msgfmt", "--statistics", "-o", os.devnull, path],
+                             capture_output=True, text=True, timeout=60, check=True).stderr
+    counts = {kind: int(number) for number, kind in
+              re.findall(r"(\d+) (translated|fuzzy|untranslated)", counted)}
+    listed = "".join(
+        subprocess.run(["msgattrib", option, "--no-obsolete", path], capture_output=True,
+                       text=True, timeout=60, check=True).stdout
+        for option in ("--only-fuzzy", "--untranslated"))
+    return counts, listed
 
 
 def words_of_markdown(text):
@@ -166,13 +163,11 @@ class TranslationTest(unittest.TestCase):
         return os.path.join(made.name, path)
 
     def test_every_paragraph_has_a_current_translation(self):
-        with open(self.po4a_output("po/fi.po"), encoding="utf-8") as file:
-            entries = po_entries(file.read())
-        self.assertTrue(entries)
-        missing = [f"{'fuzzy' if 'fuzzy' in flags else 'untranslated'}: {msgid[:120]!r}"
-                   for msgid, msgstr, flags in entries if not msgstr or "fuzzy" in flags]
-        self.assertEqual(missing, [], "paragraphs of the English documents without a current "
-                         "Finnish translation in po/fi.po (see HACKING.md, Translations)")
+        counts, listed = po_statistics(self.po4a_output("po/fi.po"))
+        self.assertGreater(counts.get("translated", 0), 0)
+        self.assertEqual((counts.get("fuzzy", 0), counts.get("untranslated", 0)), (0, 0),
+                         "paragraphs of the English documents without a current Finnish "
+                         f"translation in po/fi.po (see HACKING.md, Translations):\n{listed}")
 
     def test_finnish_files_are_what_po4a_makes(self):
         made_paths = {path: self.po4a_output(path) for path in FINNISH}
