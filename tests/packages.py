@@ -23,6 +23,7 @@ import zipfile
 
 from binaries import tool_output
 from elsewhere import PACKING_ENVIRONMENT, SOURCE_DIR
+from installed import DEBIAN_FILES
 
 GENERATOR = os.environ["DIALOGUE_PACKAGE_GENERATOR"]
 VERSION = os.environ["DIALOGUE_VERSION"]
@@ -32,14 +33,8 @@ MACHINE = os.environ["DIALOGUE_PROCESSOR"]
 
 # The package's file name, and where its parts lie once unpacked.
 LAYOUT = {
-    "DEB": (f"kysely_{VERSION}_amd64.deb", {
-        "program": "usr/bin/kysely",
-        "manual page": "usr/share/man/man1/kysely.1.gz",
-        "Finnish manual page": "usr/share/man/fi/man1/kysely.1.gz",
-        "README": "usr/share/doc/kysely/README.md",
-        "Finnish README": "usr/share/doc/kysely/README.fi.md",
-        "license": "usr/share/doc/kysely/copyright",
-        "changelog": "usr/share/doc/kysely/changelog.gz"}),
+    "DEB": (f"kysely_{VERSION}_amd64.deb",
+            {name: path.lstrip("/") for name, path in DEBIAN_FILES.items()}),
     "TGZ": (f"kysely-{VERSION}-linux-{MACHINE}.tar.gz", {
         "program": f"kysely-{VERSION}-linux-{MACHINE}/bin/kysely",
         "manual page": f"kysely-{VERSION}-linux-{MACHINE}/share/man/man1/kysely.1.gz",

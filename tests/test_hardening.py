@@ -25,28 +25,24 @@ assertions leave no trace in this program's main, so they are not read.
 import functools
 import os
 import re
-import subprocess
 import unittest
 
+from binaries import tool_output
 from dialogue import PROGRAM, run_tests
 
 with open(PROGRAM, "rb") as program_file:
-    HEADER = program_file.read(20)
-IS_ELF = HEADER[:4] == b"\x7fELF"
+    IS_ELF = program_file.read(4) == b"\x7fELF"
 # 32-bit Windows names C symbols with a leading underscore.
 MAIN = "main" if IS_ELF else "_main"
-# e_machine, at offset 18 of an ELF header.
-EM_X86_64, EM_AARCH64 = 62, 183
-MACHINE = int.from_bytes(HEADER[18:20], "little") if IS_ELF else None
+# The machine, as readelf names it.
+MACHINE = (re.search(r"^\s*Machine:\s+(.+?)\s*$",
+                     tool_output(os.environ["DIALOGUE_READELF"], "-hW", PROGRAM),
+                     re.M).group(1) if IS_ELF else None)
+X86_64, AARCH64 = "Advanced Micro Devices X86-64", "AArch64"
 # Each machine's control-flow features, as readelf names them in the
 # GNU property note.
-PROPERTY_FEATURES = {EM_X86_64: ("x86 feature", ("IBT", "SHSTK")),
-                     EM_AARCH64: ("AArch64 feature", ("BTI", "PAC"))}
-
-
-def tool_output(*args):
-    return subprocess.run(args, capture_output=True, text=True, check=True,
-                          timeout=60).stdout
+PROPERTY_FEATURES = {X86_64: ("x86 feature", ("IBT", "SHSTK")),
+                     AARCH64: ("AArch64 feature", ("BTI", "PAC"))}
 
 
 @functools.lru_cache(maxsize=None)
@@ -73,12 +69,12 @@ class HardeningTest(unittest.TestCase):
         self.assertIsNotNone(match, "main not found")
         return match.group(1).strip()
 
-    @unittest.skipUnless(MACHINE == EM_X86_64, "x86-64's landing pads")
+    @unittest.skipUnless(MACHINE == X86_64, "x86-64's landing pads")
     def test_main_is_a_landing_pad_on_x86_64(self):
         self.assertRegex(self.first_instruction_of_main(), r"^endbr64\b",
                          "main is not marked for indirect branches (-fcf-protection)")
 
-    @unittest.skipUnless(MACHINE == EM_AARCH64, "aarch64's branch protection")
+    @unittest.skipUnless(MACHINE == AARCH64, "aarch64's branch protection")
     def test_main_signs_its_return_address_on_aarch64(self):
         self.assertRegex(self.first_instruction_of_main(), r"^(paciasp|bti)\b",
                          "main neither signs its return address nor is a BTI landing pad "

@@ -17,6 +17,7 @@ PACKAGE = os.environ["DIALOGUE_PACKAGE"]
 os.environ["DIALOGUE_PROGRAM"] = "/usr/bin/kysely"
 
 from dialogue import expected_output, run_batch, run_tests  # noqa: E402
+from installed import DEBIAN_FILES  # noqa: E402
 
 APT_ENVIRONMENT = {**os.environ, "DEBIAN_FRONTEND": "noninteractive"}
 
@@ -55,10 +56,7 @@ class InstalledPackageTest(unittest.TestCase):
         status = run("dpkg-query", "-W", "-f=${Status}", "kysely")
         self.assertEqual(status.stdout, "install ok installed")
         files = run("dpkg-query", "-L", "kysely").stdout.split()
-        for path in ("/usr/bin/kysely", "/usr/share/man/man1/kysely.1.gz",
-                     "/usr/share/man/fi/man1/kysely.1.gz", "/usr/share/doc/kysely/README.md",
-                     "/usr/share/doc/kysely/README.fi.md", "/usr/share/doc/kysely/copyright",
-                     "/usr/share/doc/kysely/changelog.gz"):
+        for path in DEBIAN_FILES.values():
             self.assertIn(path, files)
             self.assertTrue(os.path.exists(path), path)
 

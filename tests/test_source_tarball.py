@@ -22,6 +22,7 @@ import time
 import unittest
 
 from dialogue import run_tests
+from installed import DEBIAN_FILES
 from elsewhere import (PACKING_ENVIRONMENT, SOURCE_DIR, copy_source, extract_tarball,
                        give_to, make_source_tarball, other_settings, place_for_a_second_build,
                        source_tarball_name)
@@ -128,10 +129,7 @@ class SourceTarballTest(unittest.TestCase):
                                     text=True, check=True, timeout=60).stdout
             paths = {line.split()[-1].lstrip(".") for line in listed.splitlines()}
             # dh_compress compresses the READMEs, as Debian's documents are.
-            for path in ("/usr/bin/kysely", "/usr/share/man/man1/kysely.1.gz",
-                         "/usr/share/man/fi/man1/kysely.1.gz", "/usr/share/doc/kysely/README.md",
-                         "/usr/share/doc/kysely/README.fi.md", "/usr/share/doc/kysely/copyright",
-                         "/usr/share/doc/kysely/changelog.gz"):
+            for path in DEBIAN_FILES.values():
                 self.assertTrue({path, path + ".gz"} & paths, f"{path} is not in the package")
             self.assert_lintian_finds_nothing(os.path.join(folder, built_name + ".changes"))
 
