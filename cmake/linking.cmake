@@ -2,7 +2,7 @@
 # Windows, and with KYSELY_STATIC self-contained, with the C and C++
 # runtimes linked in.
 
-if(NOT WIN32)
+if(NOT WIN32 AND NOT EMSCRIPTEN)
     # A position-independent executable, which the system loads at a random
     # address.
     set_target_properties(kysely PROPERTIES POSITION_INDEPENDENT_CODE ON)

@@ -4,7 +4,7 @@
 # Each build's own kind of package. include(CPack) changes CPACK_GENERATOR while it writes the source
 # package's configuration, so the tests take the kind from
 # KYSELY_PACKAGE_GENERATOR.
-if(WIN32)
+if(WIN32 OR EMSCRIPTEN)
     set(KYSELY_PACKAGE_GENERATOR ZIP)
 elseif(KYSELY_STATIC)
     set(KYSELY_PACKAGE_GENERATOR TGZ)
@@ -23,7 +23,7 @@ include(GNUInstallDirs)
 # that a package's folders do not depend on who built it.
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-if(WIN32)
+if(WIN32 OR EMSCRIPTEN)
     # A folder to unpack anywhere: the program and its documents side by side.
     set(kysely_bindir .)
     set(kysely_docdir .)
@@ -35,7 +35,7 @@ install(TARGETS kysely RUNTIME DESTINATION ${kysely_bindir})
 # A stripped install (CPack's, or cmake --install --strip) also drops the
 # sections that Debian's dh_strip drops: the compilers' .comment, naming
 # their versions, and .note.
-if(CMAKE_STRIP)
+if(CMAKE_STRIP AND NOT EMSCRIPTEN)
     install(CODE "
         if(CMAKE_INSTALL_DO_STRIP)
             execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment
@@ -60,7 +60,7 @@ function(kysely_compress name)
     set(compressed_documents ${compressed_documents} ${name}.gz PARENT_SCOPE)
 endfunction()
 
-if(NOT WIN32)
+if(NOT WIN32 AND NOT EMSCRIPTEN)
     # Also for the changelog below.
     kysely_find_tool(GZIP_PROGRAM gzip "the manual pages are compressed with it" gzip)
     # The manual page, and its Finnish translation where man looks for a
@@ -116,10 +116,16 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
     "read does to the reads after it.")
 set(CPACK_RESOURCE_FILE_README "${CMAKE_CURRENT_SOURCE_DIR}/README.md")
 set(CPACK_RESOURCE_FILE_LICENSE "${CMAKE_CURRENT_SOURCE_DIR}/LICENSE")
-set(CPACK_STRIP_FILES ON)
+# The page's kysely.js is no ELF or PE file to strip.
+if(NOT EMSCRIPTEN)
+    set(CPACK_STRIP_FILES ON)
+endif()
 set(CPACK_PACKAGE_CHECKSUM SHA256)
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
-if(NOT WIN32)
+if(EMSCRIPTEN)
+    # The page's ZIP: kysely-VERSION-web.
+    set(CPACK_SYSTEM_NAME web)
+elseif(NOT WIN32)
     # The tarball's name says what it runs on: kysely-1.1.0-linux-x86_64.
     # The Windows ZIP keeps CPack's win32, the Debian package its amd64.
     string(TOLOWER "${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR}" CPACK_SYSTEM_NAME)

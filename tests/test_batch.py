@@ -104,14 +104,15 @@ CASES = {
     "character at the very end of input": (b"5\n3.14\nx", ("5", "3.14", b"x")),
 
     # Where libstdc++ and libc++ read floats differently.
-    # libc++ 14 (Debian 12) reads inf and nan; libc++ 19 (Debian 13) does not.
+    # libc++ 13 (Debian 12's Emscripten) and 14 (Debian 12's clang) read inf
+    # and nan; libc++ 19 (Debian 13) does not.
     "inf has no digits": (b"5\ninf\nx\n", {
         "libstdc++": ("5", "0", b"?"),
-        "libc++ 14": ("5", "inf", b"x"),
+        "libc++ 13": ("5", "inf", b"x"),
         "libc++ 19": ("5", "0", b"?")}),
     "nan has no digits": (b"5\nnan\nx\n", {
         "libstdc++": ("5", "0", b"?"),
-        "libc++ 14": ("5", "nan", b"x"),
+        "libc++ 13": ("5", "nan", b"x"),
         "libc++ 19": ("5", "0", b"?")}),
     "hexadecimal float": (b"5\n0x1p3\nz\n", {
         "libstdc++": ("5", "0", b"x"),

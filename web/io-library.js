@@ -1,0 +1,51 @@
+// Standard input and output of the program in the page, linked in with
+// emcc --js-library. The C library's reads and writes end in the WASI
+// calls fd_read and fd_write, which these replace:
+//
+// - fd_read asks the page for bytes (Module.readInput) and, through
+//   Asyncify, really waits: the program's stack is saved, the browser
+//   goes on, and the read returns once the page hands over a line, or no
+//   bytes at all for the end of input.
+// - fd_write hands the bytes to the page as they are (Module.writeOutput),
+//   with no decoding and no line buffering of its own: the program's
+//   stream decides when they come, as on a console.
+//
+// Both take the iovec list of readv and writev: pairs of a pointer and a
+// length, four bytes each.
+
+mergeInto(LibraryManager.library, {
+  fd_read: function (fd, iov, iovcnt, pnum) {
+    return Asyncify.handleSleep(function (wakeUp) {
+      var room = 0;
+      for (var i = 0; i < iovcnt; i++) {
+        room += HEAPU32[(iov + i * 8 + 4) >> 2];
+      }
+      Module.readInput(room, function (bytes) {
+        var done = 0;
+        for (var i = 0; i < iovcnt && done < bytes.length; i++) {
+          var pointer = HEAPU32[(iov + i * 8) >> 2];
+          var length = HEAPU32[(iov + i * 8 + 4) >> 2];
+          var count = Math.min(length, bytes.length - done);
+          HEAPU8.set(bytes.subarray(done, done + count), pointer);
+          done += count;
+        }
+        HEAPU32[pnum >> 2] = done;
+        wakeUp(0);
+      });
+    });
+  },
+
+  fd_write: function (fd, iov, iovcnt, pnum) {
+    var done = 0;
+    for (var i = 0; i < iovcnt; i++) {
+      var pointer = HEAPU32[(iov + i * 8) >> 2];
+      var length = HEAPU32[(iov + i * 8 + 4) >> 2];
+      if (length > 0) {
+        Module.writeOutput(fd, HEAPU8.slice(pointer, pointer + length));
+      }
+      done += length;
+    }
+    HEAPU32[pnum >> 2] = done;
+    return 0;
+  },
+});
