@@ -11,10 +11,9 @@ import json
 import os
 import re
 import tempfile
-import time
 import unittest
 
-from dialogue import Session
+from dialogue import PolledSession
 
 # What the page's status line says (web/page.js).
 RUNNING = "Ohjelma on käynnissä."
@@ -87,7 +86,7 @@ class Browser:
         return [entry["message"] for entry in cls.get().get_log("browser")]
 
 
-class BrowserSession(Session):
+class BrowserSession(PolledSession):
     """The page, opened anew from file://, typed into as a person types:
     key events into xterm.js's input. Its screen is the terminal's lines,
     each ended by "\\n", in UTF-8; a byte that is no UTF-8, such as the
@@ -130,24 +129,9 @@ class BrowserSession(Session):
     def status(self):
         return self.status_line.text
 
-    def _screen(self):
+    def _capture(self):
         lines = self.driver.execute_script(SCREEN_SCRIPT)
         return "".join(line + "\n" for line in lines).encode()
-
-    def _update(self, timeout):
-        deadline = time.monotonic() + timeout
-        ended = self._status() is not None
-        while True:
-            screen = self._screen()
-            if screen != self.screen:
-                self.screen = screen
-                return True
-            if ended:
-                return False
-            if time.monotonic() >= deadline:
-                return True
-            time.sleep(0.05)
-            ended = self._status() is not None
 
     def _status(self):
         match = ENDED.fullmatch(self.status())

@@ -338,6 +338,29 @@ class TerminalSession(_PexpectSession):
         super().close()
 
 
+class PolledSession(Session):
+    """A session whose screen is read whole, again and again, as a
+    terminal emulator's or a browser's is: _capture reads it."""
+
+    def _capture(self):
+        raise NotImplementedError
+
+    def _update(self, timeout):
+        deadline = time.monotonic() + timeout
+        ended = self._status() is not None
+        while True:
+            screen = self._capture()
+            if screen != self.screen:
+                self.screen = screen
+                return True
+            if ended:
+                return False
+            if time.monotonic() >= deadline:
+                return True
+            time.sleep(0.05)
+            ended = self._status() is not None
+
+
 def tmux_version():
     """tmux's version as numbers, (3, 5) for "tmux 3.5a"."""
     output = subprocess.run([os.environ["DIALOGUE_TMUX"], "-V"], capture_output=True,
@@ -348,7 +371,7 @@ def tmux_version():
     return int(match.group(1)), int(match.group(2))
 
 
-class ConsoleSession(Session):
+class ConsoleSession(PolledSession):
     """The program in a terminal emulator (tmux), its screen read as a
     person sees it. Started under wine, the program runs on wine's console,
     which draws on that terminal with escape sequences and hands Enter to
@@ -472,21 +495,6 @@ class ConsoleSession(Session):
         while lines and not lines[-1].strip():
             lines.pop()
         return b"".join(line.rstrip() + b"\n" for line in lines)
-
-    def _update(self, timeout):
-        deadline = time.monotonic() + timeout
-        ended = self._status() is not None
-        while True:
-            screen = self._capture()
-            if screen != self.screen:
-                self.screen = screen
-                return True
-            if ended:
-                return False
-            if time.monotonic() >= deadline:
-                return True
-            time.sleep(0.05)
-            ended = self._status() is not None
 
     def _status(self):
         try:

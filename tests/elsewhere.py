@@ -8,6 +8,7 @@ it starts from a copy of the clone or from the source tarball.
   DIALOGUE_VERSION    the project's version, which names the tarball
 """
 
+import contextlib
 import os
 import shutil
 import subprocess
@@ -135,3 +136,35 @@ def unpack_source(into):
     with tempfile.TemporaryDirectory() as made:
         extract_tarball(make_source_tarball(made), into)
     return os.path.join(into, source_tarball_name())
+
+
+@contextlib.contextmanager
+def second_build(test, preset, environment=None):
+    """Builds the preset again from this commit's source tarball, unpacked
+    on another filesystem, as another user where this runs as root, and
+    under other settings (place_for_a_second_build, other_settings), with
+    more variables in its environment if given. Yields the second build's
+    CPack configuration, the settings to pack it with and a folder for
+    what it makes; the test fails if the build does."""
+    folder, user = place_for_a_second_build(test, "second build")
+    with tempfile.TemporaryDirectory(dir=folder) as elsewhere:
+        home = os.path.join(elsewhere, "home")
+        os.mkdir(home)
+        settings, described = other_settings(home)
+        settings["env"].update(environment or {})
+        # The release's source tarball, unpacked: no git anywhere.
+        source = unpack_source(elsewhere)
+        if user:
+            settings.update(user)
+            give_to(user, elsewhere)
+        where = "tmpfs" if folder == "/dev/shm" else folder
+        print(f"second build: from the source tarball, in {elsewhere} ({where}), "
+              f"as {'nobody' if user else 'this user'}, {described}", flush=True)
+        cmake = os.environ["DIALOGUE_CMAKE"]
+        for step in ([cmake, "--preset", preset, "-DBUILD_TESTING=OFF"],
+                     [cmake, "--build", "--preset", preset]):
+            built = subprocess.run(step, cwd=source, capture_output=True, text=True,
+                                   timeout=600, **settings)
+            test.assertEqual(built.returncode, 0, f"{step}:\n{built.stdout}{built.stderr}")
+        yield (os.path.join(source, "build", preset, "CPackConfig.cmake"), settings,
+               os.path.join(elsewhere, "packages"))

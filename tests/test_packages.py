@@ -26,8 +26,7 @@ import unittest
 import zipfile
 
 from dialogue import STDLIB, built_locale, expected_output, run_batch, run_tests
-from elsewhere import (PACKING_ENVIRONMENT, SOURCE_DIR, extract_tarball, give_to,
-                       other_settings, place_for_a_second_build, unpack_source)
+from elsewhere import PACKING_ENVIRONMENT, SOURCE_DIR, extract_tarball, second_build
 from binaries import elf_section_names, pe_has_symbols, version_strings
 from packages import (GENERATOR, PACKAGE_NAME, PARTS, PRESET, VERSION, archive_listings,
                       deb_member_headers, deb_tar, file_times, gzip_header_facts,
@@ -257,27 +256,8 @@ class PackageTest(unittest.TestCase):
                           "second build would repeat")
         if PRESET not in released_presets():
             self.skipTest(f"the preset {PRESET} makes no release package")
-        folder, user = place_for_a_second_build(self, "second build")
-        with tempfile.TemporaryDirectory(dir=folder) as elsewhere:
-            home = os.path.join(elsewhere, "home")
-            os.mkdir(home)
-            settings, described = other_settings(home)
-            # The release's source tarball, unpacked: no git anywhere.
-            source = unpack_source(elsewhere)
-            if user:
-                settings.update(user)
-                give_to(user, elsewhere)
-            print(f"second build: from the source tarball, in {elsewhere} ({'tmpfs' if folder == '/dev/shm' else folder}), "
-                  f"as {'nobody' if user else 'this user'}, {described}", flush=True)
-            cmake = os.environ["DIALOGUE_CMAKE"]
-            for step in ([cmake, "--preset", PRESET, "-DBUILD_TESTING=OFF"],
-                         [cmake, "--build", "--preset", PRESET]):
-                built = subprocess.run(step, cwd=source, capture_output=True, text=True,
-                                       timeout=600, **settings)
-                self.assertEqual(built.returncode, 0, f"{step}:\n{built.stdout}{built.stderr}")
-            packages = os.path.join(elsewhere, "packages")
-            again = make_package(os.path.join(source, "build", PRESET, "CPackConfig.cmake"),
-                                 packages, **settings)
+        with second_build(self, PRESET) as (cpack_config, settings, packages):
+            again = make_package(cpack_config, packages, **settings)
             self.assert_same_package(self.package, again)
 
     def assert_same_package(self, first, second):

@@ -22,8 +22,7 @@ import zipfile
 from browser import ENDED, STOPPED, WAITING, Browser, BrowserSession
 from dialogue import ENDS_WITHIN, PROMPTS, echo_sentence, expected_output, for_this_library
 from dialogue import run_tests
-from elsewhere import (PACKING_ENVIRONMENT, SOURCE_DIR, give_to, other_settings,
-                       place_for_a_second_build, unpack_source)
+from elsewhere import PACKING_ENVIRONMENT, SOURCE_DIR, second_build
 from test_batch import CASES
 from test_waits import NORMAL_RUN_SCREEN, SCENARIOS
 
@@ -191,29 +190,11 @@ class WebPageTest(unittest.TestCase):
                           if "Content Security Policy" in message], [])
 
     def test_second_build_elsewhere_makes_the_same_zip(self):
-        folder, user = place_for_a_second_build(self, "second build")
-        with tempfile.TemporaryDirectory(dir=folder) as elsewhere:
-            home = os.path.join(elsewhere, "home")
-            os.mkdir(home)
-            settings, described = other_settings(home)
-            source = unpack_source(elsewhere)
-            # Emscripten keeps its libraries in a cache of its own, which
-            # another user reads and does not lock.
-            settings["env"]["EM_FROZEN_CACHE"] = "1"
-            if user:
-                settings.update(user)
-                give_to(user, elsewhere)
-            print(f"second build: from the source tarball, in {elsewhere}, "
-                  f"as {'nobody' if user else 'this user'}, {described}", flush=True)
-            cmake = os.environ["DIALOGUE_CMAKE"]
-            preset = os.environ["DIALOGUE_PRESET"]
-            for step in ([cmake, "--preset", preset, "-DBUILD_TESTING=OFF"],
-                         [cmake, "--build", "--preset", preset]):
-                built = subprocess.run(step, cwd=source, capture_output=True, text=True,
-                                       timeout=600, **settings)
-                self.assertEqual(built.returncode, 0, f"{step}:\n{built.stdout}{built.stderr}")
-            again = make_package(os.path.join(source, "build", preset, "CPackConfig.cmake"),
-                                 os.path.join(elsewhere, "packages"), **settings)
+        # Emscripten keeps its libraries in a cache of its own, which
+        # another user reads and does not lock.
+        with second_build(self, os.environ["DIALOGUE_PRESET"],
+                          {"EM_FROZEN_CACHE": "1"}) as (cpack_config, settings, packages):
+            again = make_package(cpack_config, packages, **settings)
             for suffix in ("", ".sha256"):
                 with open(package + suffix, "rb") as one, open(again + suffix, "rb") as other:
                     self.assertTrue(one.read() == other.read(), f"another {NAME}.zip{suffix}")
