@@ -2,7 +2,7 @@
 # Debian 13's package builds (dpkg-buildflags with hardening=+all) and what
 # the OpenSSF's Compiler Options Hardening Guide for C and C++ adds to it,
 # where the compiler and the target have it. A status line names what a
-# target goes without. PIE is set for every build, in CMakeLists.txt.
+# target goes without. PIE is set in cmake/linking.cmake.
 if(NOT KYSELY_HARDEN)
     return()
 endif()

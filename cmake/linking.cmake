@@ -1,5 +1,5 @@
 # How the program is linked: position-independent everywhere but on
-# Windows, and with KYSELY_STATIC self-contained, with the C and C++
+# Windows and in the page, and with KYSELY_STATIC self-contained, with the C and C++
 # runtimes linked in.
 
 if(NOT WIN32 AND NOT EMSCRIPTEN)

@@ -16,7 +16,6 @@ import unittest
 from dialogue import PolledSession
 
 # What the page's status line says (web/page.js).
-RUNNING = "Ohjelma on käynnissä."
 WAITING = "Ohjelma odottaa syötettä: kirjoita vastaus ja paina Enter."
 STOPPED = "Ohjelma keskeytettiin (Ctrl-C). Paina Enter, niin se käynnistyy uudelleen."
 ENDED = re.compile(r"Ohjelma päättyi, paluuarvo (\d+)\. Paina Enter, niin se käynnistyy "

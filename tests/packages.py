@@ -53,7 +53,6 @@ LAYOUT = {
 PACKAGE_NAME, PARTS = LAYOUT[GENERATOR]
 
 
-
 def make_package(cpack_config, into, env=PACKING_ENVIRONMENT, **settings):
     """Makes the package of a build with CPack; returns its path. settings
     are subprocess.run's, such as umask and user."""
@@ -193,5 +192,3 @@ def released_presets():
     one, writes the source's path into the program."""
     with open(os.path.join(SOURCE_DIR, "CMakePresets.json")) as file:
         return {preset["name"] for preset in json.load(file)["packagePresets"]}
-
-

@@ -4,7 +4,7 @@ of a build; the same bytes when another user makes it again elsewhere;
 and, unpacked, a source that builds, passes its tests and installs as a
 distribution builds it: Debian's dpkg-buildpackage with debhelper's dh.
 
-  DIALOGUE_CMAKE, DIALOGUE_CTEST  cmake and ctest
+  DIALOGUE_CMAKE             cmake
   DIALOGUE_VERSION           the project's version
   DIALOGUE_BUILD_DIR         this build's folder, which holds the tarball
   DIALOGUE_DPKG_BUILDPACKAGE dpkg-buildpackage, if found

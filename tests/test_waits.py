@@ -138,10 +138,13 @@ NORMAL_RUN_SCREEN = (PROMPTS[0], b"5", PROMPTS[1], b"3.14", PROMPTS[2], b"x",
 
 class WaitsTest(unittest.TestCase):
 
+    # The transport; the page's test runs these tests in a browser.
+    session_class = Session
+
     def run_scenarios(self, scenarios, **session_settings):
         for name, steps in scenarios.items():
             with self.subTest(name):
-                with Session(self, **session_settings) as session:
+                with self.session_class(self, **session_settings) as session:
                     session.expect(session.shown(PROMPTS[0]))
                     for step in steps:
                         step(session)
@@ -149,13 +152,15 @@ class WaitsTest(unittest.TestCase):
     def test_scenarios(self):
         self.run_scenarios(SCENARIOS)
 
-    @unittest.skipUnless(Session.eight_bit_code_page, "a code page is the Windows console's")
     def test_finnish_letters_in_code_page_1252(self):
+        if not self.session_class.eight_bit_code_page:
+            self.skipTest("a code page is the Windows console's")
         self.run_scenarios(CODE_PAGE_1252_SCENARIOS, code_page=1252)
 
-    @unittest.skipUnless(Session.echoes_input, "only a terminal shows what is typed")
     def test_screen_of_a_normal_run(self):
-        with Session(self) as session:
+        if not self.session_class.echoes_input:
+            self.skipTest("only a terminal shows what is typed")
+        with self.session_class(self) as session:
             for line, answer in ((PROMPTS[0], b"5\n"), (PROMPTS[1], b"3.14\n"),
                                  (PROMPTS[2], b"x\n"), (NORMAL_RUN_SCREEN[-1], b"\n")):
                 session.expect(session.shown(line))
@@ -164,6 +169,10 @@ class WaitsTest(unittest.TestCase):
         # Line for line; the empty lines below the last are no part of it.
         self.assertEqual(session.screen.rstrip(b"\r\n"),
                          session.shown(*NORMAL_RUN_SCREEN).rstrip(b"\r\n"))
+        self.check_normal_run(session)
+
+    def check_normal_run(self, session):
+        """What else a transport can tell of the normal run; nothing here."""
 
 
 if __name__ == "__main__":

@@ -24,7 +24,7 @@ from dialogue import ENDS_WITHIN, PROMPTS, echo_sentence, expected_output, for_t
 from dialogue import run_tests
 from elsewhere import PACKING_ENVIRONMENT, SOURCE_DIR, second_build
 from test_batch import CASES
-from test_waits import NORMAL_RUN_SCREEN, SCENARIOS
+import test_waits
 
 VERSION = os.environ["DIALOGUE_VERSION"]
 NAME = f"kysely-{VERSION}-web"
@@ -58,6 +58,16 @@ def wait_until(condition, what):
         time.sleep(0.05)
 
 
+class PageWaitsTest(test_waits.WaitsTest):
+    """The scenarios of the pipe, terminal and console tests, and the
+    screen of a normal run, on the page."""
+
+    session_class = BrowserSession
+
+    def check_normal_run(self, session):
+        self.assertEqual(session.output(), expected_output("5", "3.14", b"x"))
+
+
 class WebPageTest(unittest.TestCase):
 
     def session(self):
@@ -71,22 +81,6 @@ class WebPageTest(unittest.TestCase):
         for name in ("index.html", "kysely.js", "page.js", "page.css", "xterm.js", "xterm.css",
                      "xterm-LICENSE", "README.md", "README.fi.md", "LICENSE", "CHANGELOG.md"):
             self.assertIn(f"{NAME}/{name}", names)
-
-    def test_scenarios(self):
-        for name, steps in SCENARIOS.items():
-            with self.subTest(name), self.session() as session:
-                for step in steps:
-                    step(session)
-
-    def test_screen_of_a_normal_run(self):
-        with BrowserSession(self) as session:
-            for line, answer in ((PROMPTS[0], b"5\n"), (PROMPTS[1], b"3.14\n"),
-                                 (PROMPTS[2], b"x\n"), (NORMAL_RUN_SCREEN[-1], b"\n")):
-                session.expect(session.shown(line))
-                session.type(answer)
-            session.assert_ends()
-            self.assertEqual(session.screen, session.shown(*NORMAL_RUN_SCREEN))
-            self.assertEqual(session.output(), expected_output("5", "3.14", b"x"))
 
     def test_a_two_byte_letter_is_two_bytes(self):
         with self.session() as session:

@@ -45,7 +45,6 @@
   // keyboard types.
   var page = {
     output: [],
-    runs: 0,
     terminal: terminal,
     enter: function (bytes) {
       if (run && !run.over) {
@@ -71,7 +70,6 @@
   function start() {
     terminal.reset();
     page.output = [];
-    page.runs += 1;
     runAgain.hidden = true;
     run = {
       line: "", // typed, not yet handed over
