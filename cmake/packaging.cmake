@@ -32,6 +32,9 @@ else()
     set(kysely_docdir ${CMAKE_INSTALL_DOCDIR})
 endif()
 install(TARGETS kysely RUNTIME DESTINATION ${kysely_bindir})
+if(WIN32)
+    install(FILES ${CMAKE_CURRENT_BINARY_DIR}/kysely.cmd DESTINATION ${kysely_bindir})
+endif()
 # A stripped install (CPack's, or cmake --install --strip) also drops the
 # sections that Debian's dh_strip drops: the compilers' .comment, naming
 # their versions, and .note.

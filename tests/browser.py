@@ -21,13 +21,9 @@ STOPPED = "Ohjelma keskeytettiin (Ctrl-C). Paina Enter, niin se käynnistyy uude
 ENDED = re.compile(r"Ohjelma päättyi, paluuarvo (\d+)\. Paina Enter, niin se käynnistyy "
                    r"uudelleen\.")
 
-# The terminal's lines, as xterm.js holds them, trailing blanks dropped.
-SCREEN_SCRIPT = """
-var buffer = window.kyselyPage.terminal.buffer.active, lines = [];
-for (var i = 0; i < buffer.length; i++) lines.push(buffer.getLine(i).translateToString(true));
-while (lines.length && lines[lines.length - 1] === "") lines.pop();
-return lines;
-"""
+# The console's screen: the transcript, what the program wrote and the
+# lines handed over to it, as a terminal shows them.
+SCREEN_SCRIPT = "return document.getElementById('transcript').textContent;"
 
 
 class Browser:
@@ -86,41 +82,76 @@ class Browser:
 
 
 class BrowserSession(PolledSession):
-    """The page, opened anew from file://, typed into as a person types:
-    key events into xterm.js's input. Its screen is the terminal's lines,
-    each ended by "\\n", in UTF-8; a byte that is no UTF-8, such as the
-    first of a two-byte letter, is drawn as nothing."""
+    """The page, from file://, typed into as a person types: key events
+    into the console's text field. One page serves the sessions one after
+    another: a new session stops the run that the last one left, if any,
+    and starts the next through the page's run-again button, so that only
+    the first session of a page loads it. Its screen is the console's
+    transcript, in UTF-8, where a byte that is no UTF-8, such as the first
+    of a two-byte letter, shows as U+FFFD; the line being typed is the
+    field's (line())."""
 
     page = None  # the index.html to open
 
-    def __init__(self, test):
+    def __init__(self, test, page=None):
         super().__init__(test, tempfile.TemporaryFile())  # a page has no stderr
-        self.driver = Browser.get()
-        self.driver.get("file://" + os.path.abspath(BrowserSession.page))
         from selenium.webdriver.common.by import By
-        self.input = self.driver.find_element(By.CSS_SELECTOR, ".xterm-helper-textarea")
+        self.driver = Browser.get()
+        url = "file://" + os.path.abspath(page or BrowserSession.page)
+        if self.driver.current_url != url:
+            self.driver.get(url)
+        else:
+            # The buttons' own click handlers, as a click runs them.
+            runs = self.driver.execute_script("""
+                var stop = document.getElementById("stop");
+                if (!stop.hidden) stop.click();
+                document.getElementById("run-again").click();
+                return window.kyselyPage.runs;""")
+            if runs < 2:
+                test.fail("the run-again button started no new run")
+        self.field = self.driver.find_element(By.ID, "line")
         self.status_line = self.driver.find_element(By.ID, "status")
 
     def shown(self, *lines):
-        return b"".join(line.decode("utf-8", "ignore").encode() + b"\n" for line in lines)
+        return b"".join(line.decode("utf-8", "replace").encode() + b"\n" for line in lines)
 
     def type(self, text):
+        """Key events for what a keyboard types; a control character that
+        a text field takes no key for is committed as an on-screen
+        keyboard commits text."""
         from selenium.webdriver.common.action_chains import ActionChains
         from selenium.webdriver.common.keys import Keys
         keys = ActionChains(self.driver)
+        pending = False
         for character in text.decode():
             if character == "\n":
                 keys.send_keys(Keys.ENTER)
-            elif character == "\x1b":
-                keys.send_keys(Keys.ESCAPE)
             elif character == "\x7f":
                 keys.send_keys(Keys.BACKSPACE)
-            elif character < " ":
+            elif character in "\x03\x04":  # Ctrl-C, Ctrl-D
                 keys.key_down(Keys.CONTROL).send_keys(chr(ord(character) + 96))
                 keys.key_up(Keys.CONTROL)
+            elif character < " ":
+                if pending:
+                    keys.perform()
+                    keys = ActionChains(self.driver)
+                self.insert_text(character)
+                pending = False
+                continue
             else:
                 keys.send_keys(character)
-        keys.perform()
+            pending = True
+        if pending:
+            keys.perform()
+
+    def insert_text(self, text):
+        """Text committed into the field, as an on-screen keyboard or an
+        input method commits it: an input event, no key events."""
+        self.driver.execute_cdp_cmd("Input.insertText", {"text": text})
+
+    def line(self):
+        """The line being typed, not yet handed over."""
+        return self.field.get_property("value")
 
     def end_input(self):
         self.type(b"\x04")  # Ctrl-D, at the start of a line
@@ -129,8 +160,7 @@ class BrowserSession(PolledSession):
         return self.status_line.text
 
     def _capture(self):
-        lines = self.driver.execute_script(SCREEN_SCRIPT)
-        return "".join(line + "\n" for line in lines).encode()
+        return self.driver.execute_script(SCREEN_SCRIPT).encode()
 
     def _status(self):
         match = ENDED.fullmatch(self.status())

@@ -371,6 +371,11 @@ def tmux_version():
     return int(match.group(1)), int(match.group(2))
 
 
+def windows_path(path):
+    """A file's path as wine's programs name it, on its drive Z:."""
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
 class ConsoleSession(PolledSession):
     """The program in a terminal emulator (tmux), its screen read as a
     person sees it. Started under wine, the program runs on wine's console,
@@ -408,10 +413,11 @@ class ConsoleSession(PolledSession):
         cls._folder.cleanup()
         cls._tmux = cls._folder = None
 
-    def __init__(self, test, code_page=None):
+    def __init__(self, test, code_page=None, launcher=None):
         """code_page: the console's code page, as chcp sets it (wine: the
         Windows program is started by cmd, after its chcp); None keeps the
-        console's default."""
+        console's default. launcher: a .cmd file that cmd runs in place of
+        the program, as a double click in Windows' file manager does."""
         if ConsoleSession._tmux is None:
             ConsoleSession._start_server()
         ConsoleSession._count += 1
@@ -430,13 +436,14 @@ class ConsoleSession(PolledSession):
         # The terminal's suspend key is turned off, so that Ctrl-Z reaches
         # the console as a key, as on Windows, instead of stopping wine.
         program = command()
+        if (code_page is not None or launcher is not None) and not EMULATOR:
+            raise ValueError("a code page and a launcher are the Windows console's")
         if code_page is not None:
-            if not EMULATOR:
-                raise ValueError("a code page is the Windows console's")
             # cmd runs the program on its console, once chcp has set the
             # code page there, as a user of cmd on Windows does.
-            windows_path = "Z:" + os.path.abspath(PROGRAM).replace("/", "\\")
-            program = [EMULATOR, "cmd", "/c", f"chcp {code_page} >nul & {windows_path}"]
+            program = [EMULATOR, "cmd", "/c", f"chcp {code_page} >nul & {windows_path(PROGRAM)}"]
+        if launcher is not None:
+            program = [EMULATOR, "cmd", "/c", windows_path(launcher)]
         run = ("stty susp undef; " + shlex.join(["env", "LC_ALL=C.UTF-8", *program])
                + f" 2>{shlex.quote(stderr_path)}; echo $? >{status}.new && mv {status}.new {status}")
         self._run_tmux("new-session", "-d", "-s", self.name, "-x", "80", "-y", "24", run)

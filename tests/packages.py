@@ -45,6 +45,7 @@ LAYOUT = {
         "changelog": f"kysely-{VERSION}-linux-{MACHINE}/share/doc/kysely/CHANGELOG.md"}),
     "ZIP": (f"kysely-{VERSION}-win32.zip", {
         "program": f"kysely-{VERSION}-win32/kysely.exe",
+        "launcher": f"kysely-{VERSION}-win32/kysely.cmd",
         "README": f"kysely-{VERSION}-win32/README.md",
         "Finnish README": f"kysely-{VERSION}-win32/README.fi.md",
         "license": f"kysely-{VERSION}-win32/LICENSE",

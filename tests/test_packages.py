@@ -25,7 +25,8 @@ import tempfile
 import unittest
 import zipfile
 
-from dialogue import STDLIB, built_locale, expected_output, run_batch, run_tests
+from dialogue import (PROMPTS, STDLIB, ConsoleSession, built_locale, echo_sentence,
+                      expected_output, run_batch, run_tests)
 from elsewhere import PACKING_ENVIRONMENT, SOURCE_DIR, extract_tarball, second_build
 from binaries import elf_section_names, pe_has_symbols, version_strings
 from packages import (GENERATOR, PACKAGE_NAME, PARTS, PRESET, VERSION, archive_listings,
@@ -34,6 +35,8 @@ from packages import (GENERATOR, PACKAGE_NAME, PARTS, PRESET, VERSION, archive_l
                       newest_release_epoch, released_presets)
 
 MAX_SIZE = int(os.environ.get("DIALOGUE_MAX_SIZE") or 0)
+# What the Windows launcher, kysely.cmd, says once the program has ended.
+LAUNCHER_LINE = b"Ohjelma loppui (paluuarvo %d). Sulje ikkuna painamalla Enter."
 
 
 class PackageTest(unittest.TestCase):
@@ -85,6 +88,26 @@ class PackageTest(unittest.TestCase):
         result = run_batch(b"5\n3.14\nx\n", program=self.part("program"))
         self.assertEqual(result.stdout, expected_output("5", "3.14", b"x"))
         self.assertEqual(result.returncode, 0)
+
+    @unittest.skipUnless(GENERATOR == "ZIP", "a launcher for Windows' file manager")
+    def test_launcher_keeps_the_window_open_after_the_program(self):
+        with open(self.part("launcher"), "rb") as file:
+            launcher = file.read()
+        # cmd reads a batch file in the console's code page: ASCII reads
+        # the same in every one. Its lines end in CR LF, as Windows' do.
+        self.assertTrue(launcher.isascii())
+        self.assertTrue(launcher.endswith(b"\r\n"))
+        self.assertEqual(launcher.count(b"\n"), launcher.count(b"\r\n"))
+        # A letter for the int: the program ends at once, and the window
+        # shows its sentence and the launcher's line until a key is pressed.
+        with ConsoleSession(self, launcher=self.part("launcher")) as session:
+            session.expect(session.shown(PROMPTS[0]))
+            session.type(b"a\n")
+            session.expect(session.shown(PROMPTS[1], PROMPTS[2], b"",
+                                         echo_sentence("0", "0", b"?"), b"", LAUNCHER_LINE % 0))
+            session.assert_waiting()
+            session.type(b"\n")
+            session.assert_ends()
 
     def test_program_is_stripped(self):
         program = self.part("program")

@@ -2,17 +2,24 @@
 index.html opened from file:// in headless Chromium, and typed into with
 key events. It runs the scenarios of the pipe, terminal and console tests,
 the batch table's echoes through the page's own input path, and what only
-a page has: the status line, Backspace, Ctrl-C, pasting, running again,
-the code shown, and no request to the network. Made again from the source
-tarball elsewhere, the ZIP is the same bytes.
+a page has: the status line, Backspace, Ctrl-C and Ctrl-D and their
+buttons, pasting, running again, the code shown and no request to the
+network; on a phone's screen and keyboard, text committed by an on-screen
+keyboard and by an input method, the layout at 360 px and what a screen
+reader is given. The same scenarios and the batch table run on the
+program built with Emscripten's run-time checks, which stop a wait that
+goes through a function that Asyncify did not rewrite. Made again from the
+source tarball elsewhere, the ZIP is the same bytes.
 
   DIALOGUE_CPACK, DIALOGUE_CPACK_CONFIG  cpack and the build's configuration
   DIALOGUE_PRESET   the configure preset of the build
+  DIALOGUE_CHECKED_PROGRAM  kysely.js built with -sASSERTIONS
   and what browser.py and elsewhere.py take.
 """
 
 import base64
 import os
+import shutil
 import subprocess
 import tempfile
 import time
@@ -28,6 +35,7 @@ import test_waits
 
 VERSION = os.environ["DIALOGUE_VERSION"]
 NAME = f"kysely-{VERSION}-web"
+PAGE_FILES = ("index.html", "kysely.js", "page.js", "page.css")
 
 
 def make_package(cpack_config, into, **settings):
@@ -40,7 +48,7 @@ def make_package(cpack_config, into, **settings):
 
 
 def setUpModule():
-    global package, unpacked
+    global package, checked_page
     folder = tempfile.TemporaryDirectory()
     unittest.addModuleCleanup(folder.cleanup)
     package = make_package(os.environ["DIALOGUE_CPACK_CONFIG"], folder.name)
@@ -48,6 +56,11 @@ def setUpModule():
     with zipfile.ZipFile(package) as archive:
         archive.extractall(unpacked)
     BrowserSession.page = os.path.join(unpacked, NAME, "index.html")
+    # The same page around the checked program.
+    checked = os.path.join(folder.name, "checked")
+    shutil.copytree(os.path.join(unpacked, NAME), checked)
+    shutil.copy(os.environ["DIALOGUE_CHECKED_PROGRAM"], os.path.join(checked, "kysely.js"))
+    checked_page = os.path.join(checked, "index.html")
 
 
 def wait_until(condition, what):
@@ -56,6 +69,18 @@ def wait_until(condition, what):
         if time.monotonic() > deadline:
             raise AssertionError(f"{what} did not happen within {ENDS_WITHIN} s")
         time.sleep(0.05)
+
+
+def element(element_id):
+    from selenium.webdriver.common.by import By
+    return Browser.get().find_element(By.ID, element_id)
+
+
+class CheckedBrowserSession(BrowserSession):
+    """The page with the program built with Emscripten's run-time checks."""
+
+    def __init__(self, test):
+        super().__init__(test, page=checked_page)
 
 
 class PageWaitsTest(test_waits.WaitsTest):
@@ -68,6 +93,44 @@ class PageWaitsTest(test_waits.WaitsTest):
         self.assertEqual(session.output(), expected_output("5", "3.14", b"x"))
 
 
+class CheckedPageWaitsTest(PageWaitsTest):
+    """The same, every kind of read waiting, on the checked program."""
+
+    session_class = CheckedBrowserSession
+
+
+class BatchTest(unittest.TestCase):
+    """Every row of the batch table, handed over whole with the end of
+    input after it, one run after another on one page."""
+
+    def run_rows(self, session_class):
+        driver = Browser.get()
+        for name, (stdin, answers) in CASES.items():
+            with self.subTest(name), session_class(self) as session:
+                session.expect(session.shown(PROMPTS[0]))
+                driver.execute_script(
+                    "window.kyselyPage.enter(Uint8Array.from(atob(arguments[0]), "
+                    "function (c) { return c.charCodeAt(0); }));"
+                    "window.kyselyPage.endInput();", base64.b64encode(stdin).decode())
+                wait_until(lambda: ENDED.fullmatch(session.status()), "the end of the run")
+                self.assertEqual(session.output(), expected_output(*for_this_library(answers)))
+                self.assertEqual(session._status(), 0)
+
+    def test_batch_table(self):
+        self.run_rows(BrowserSession)
+
+    def test_batch_table_checked(self):
+        self.run_rows(CheckedBrowserSession)
+
+
+def paste(text):
+    """A paste into the console's field, its text on the clipboard."""
+    Browser.get().execute_script(
+        "var data = new DataTransfer(); data.setData('text/plain', arguments[0]);"
+        "document.getElementById('line').dispatchEvent(new ClipboardEvent('paste',"
+        " {clipboardData: data, bubbles: true, cancelable: true}));", text)
+
+
 class WebPageTest(unittest.TestCase):
 
     def session(self):
@@ -78,59 +141,72 @@ class WebPageTest(unittest.TestCase):
     def test_package_holds_the_page_and_the_documents(self):
         with zipfile.ZipFile(package) as archive:
             names = set(archive.namelist())
-        for name in ("index.html", "kysely.js", "page.js", "page.css", "xterm.js", "xterm.css",
-                     "xterm-LICENSE", "README.md", "README.fi.md", "LICENSE", "CHANGELOG.md"):
-            self.assertIn(f"{NAME}/{name}", names)
+        expected = {f"{NAME}/{name}" for name in
+                    PAGE_FILES + ("README.md", "README.fi.md", "LICENSE", "CHANGELOG.md")}
+        self.assertEqual({name for name in names if not name.endswith("/")}, expected)
 
-    def test_a_two_byte_letter_is_two_bytes(self):
+    def test_a_two_byte_letter_is_two_bytes_and_its_first_shows_as_u_fffd(self):
         with self.session() as session:
             session.type("5\n3.14\n\u00e4\n".encode())
+            # The first byte is the answer; the console shows it as a UTF-8
+            # terminal does, as U+FFFD.
+            session.expect(session.shown(b"", echo_sentence("5", "3.14", b"\xc3")))
+            self.assertIn("merkki  \ufffd\n".encode(), session.screen)
+            # The second and Enter end the closing pause.
             session.assert_ends()
-            # The first byte is the answer; the second and Enter end the
-            # closing pause.
             self.assertEqual(session.output(), expected_output("5", "3.14", b"\xc3"))
-
-    def test_batch_table_through_the_page_input(self):
-        driver = Browser.get()
-        for name, (stdin, answers) in CASES.items():
-            with self.subTest(name), self.session() as session:
-                driver.execute_script(
-                    "window.kyselyPage.enter(Uint8Array.from(atob(arguments[0]), "
-                    "function (c) { return c.charCodeAt(0); }));"
-                    "window.kyselyPage.endInput();", base64.b64encode(stdin).decode())
-                wait_until(lambda: ENDED.fullmatch(session.status()), "the end of the run")
-                self.assertEqual(session.output(), expected_output(*for_this_library(answers)))
-                self.assertEqual(session._status(), 0)
 
     def test_nothing_reaches_the_program_before_enter_and_backspace_edits(self):
         with self.session() as session:
             session.type(b"45")
-            session.expect(b"45\n")  # the terminal's echo
             session.assert_waiting()  # the program has nothing yet
+            self.assertEqual(session.line(), "45")
             self.assertEqual(session.output(), PROMPTS[0] + b"\n")
             session.type(b"\x7f\x7f7\n")  # Backspace twice
-            session.expect(session.shown(PROMPTS[1]))
+            session.expect(session.shown(b"7", PROMPTS[1]))  # Enter echoes the line
             session.type(b"1\nx\n\n")
             session.assert_ends()
             self.assertEqual(session.output(), expected_output("7", "1", b"x"))
 
-    def test_pasted_lines_are_typed_lines(self):
-        driver = Browser.get()
+    def test_lines_typed_ahead_wait_for_their_reads(self):
         with self.session() as session:
-            driver.execute_script("window.kyselyPage.terminal.paste(arguments[0]);",
-                                  "7\n2.5\nq\n")
-            session.expect(session.shown(b"", echo_sentence("7", "2.5", b"q")))
+            # Typed before the program has written the second prompt.
+            session.type(b"5\n3.14\nx\n")
+            session.expect(session.shown(b"", echo_sentence("5", "3.14", b"x")))
             session.assert_waiting()
-            driver.execute_script("window.kyselyPage.terminal.paste('\\n');")
+            session.type(b"\n")
+            session.assert_ends()
+
+    def test_pasted_lines_are_entered_lines_and_the_last_part_stays(self):
+        with self.session() as session:
+            paste("7\r\n2.5\nq")
+            session.expect(session.shown(b"7", PROMPTS[1], b"2.5", PROMPTS[2]))
+            session.assert_waiting()
+            self.assertEqual(session.line(), "q")
+            paste("\n")
+            session.expect(session.shown(b"q", b"", echo_sentence("7", "2.5", b"q")))
+            session.assert_waiting()
+            session.type(b"\n")
             session.assert_ends()
 
     def test_a_very_long_pasted_line_does_not_hang_the_page(self):
-        driver = Browser.get()
         with self.session() as session:
-            driver.execute_script("window.kyselyPage.terminal.paste(arguments[0]);",
-                                  "9" * 1_000_000 + "\n")
+            paste("9" * 1_000_000 + "\n")
             session.assert_ends()
             self.assertEqual(session.output(), expected_output("2147483647", "0", b"?"))
+
+    def test_ctrl_d_in_a_line_hands_it_over_and_at_its_start_ends_the_input(self):
+        with self.session() as session:
+            session.type(b"5\x04")
+            # The int read has the 5 and waits for what follows it; the 5
+            # stays where it was typed, as on a terminal.
+            session.expect(b"5")
+            session.assert_waiting()
+            self.assertEqual(session.line(), "")
+            # The end of input: the 5 is the int, and every later read fails.
+            session.type(b"\x04")
+            session.assert_ends()
+            self.assertEqual(session.output(), expected_output("5", "0", b"?"))
 
     def test_ctrl_c_stops_the_run_and_enter_runs_it_again(self):
         with self.session() as session:
@@ -141,36 +217,49 @@ class WebPageTest(unittest.TestCase):
             wait_until(lambda: session.status() == WAITING, "a new run")
             self.assertEqual(session.output(), PROMPTS[0] + b"\n")
 
-    def test_run_again_after_the_end(self):
+    def test_ctrl_c_copies_selected_text_instead(self):
         driver = Browser.get()
-        from selenium.webdriver.common.by import By
+        with self.session() as session:
+            session.type(b"12")
+            driver.execute_script("document.getElementById('line').select();")
+            session.type(b"\x03")
+            session.assert_waiting()
+            self.assertEqual(session.line(), "12")
+
+    def test_buttons_end_the_input_and_stop_the_run(self):
+        with self.session() as session:
+            self.assertFalse(element("run-again").is_displayed())
+            element("end-input").click()
+            session.expect(session.shown(PROMPTS[1], PROMPTS[2], b"", echo_sentence("0", "0", b"?")))
+            session.assert_ends()
+            self.assertFalse(element("end-input").is_displayed())
+            self.assertFalse(element("stop").is_displayed())
+        with self.session() as session:
+            session.type(b"5")
+            element("end-input").click()  # with text: that text, no "\n"
+            session.expect(b"5")
+            session.assert_waiting()
+            element("stop").click()
+            wait_until(lambda: session.status() == STOPPED, "the stop")
+            self.assertEqual(session.output(), PROMPTS[0] + b"\n")
+            self.assertTrue(element("run-again").is_displayed())
+
+    def test_run_again_after_the_end(self):
         with self.session() as session:
             session.type(b"a\n")
             session.assert_ends()
-            again = driver.find_element(By.ID, "run-again")
+            again = element("run-again")
             self.assertTrue(again.is_displayed())
             again.click()
             wait_until(lambda: session.status() == WAITING, "a new run")
             self.assertEqual(session.output(), PROMPTS[0] + b"\n")
             self.assertFalse(again.is_displayed())
 
-    def test_shows_the_code_that_runs_and_reads_to_assistive_technology(self):
-        driver = Browser.get()
-        from selenium.webdriver.common.by import By
+    def test_shows_the_code_that_runs(self):
         with self.session():
-            shown = driver.find_element(By.ID, "source").get_property("textContent")
+            shown = element("source").get_property("textContent")
             with open(os.path.join(SOURCE_DIR, "src", "main.cpp")) as file:
                 self.assertEqual(shown, file.read())
-            status = driver.find_element(By.ID, "status")
-            self.assertEqual(status.get_attribute("role"), "status")
-            # xterm.js's screen reader mode: the rows in an accessibility
-            # tree, which it fills as it renders.
-            def tree():
-                return driver.execute_script(
-                    "var tree = document.querySelector('.xterm-accessibility-tree');"
-                    "return tree ? tree.textContent : '';")
-            wait_until(lambda: PROMPTS[0].decode().strip() in tree(),
-                       "the prompt in the accessibility tree")
 
     def test_zz_no_request_left_the_page(self):
         # Named to run last, after every page the other tests opened.
@@ -192,6 +281,135 @@ class WebPageTest(unittest.TestCase):
             for suffix in ("", ".sha256"):
                 with open(package + suffix, "rb") as one, open(again + suffix, "rb") as other:
                     self.assertTrue(one.read() == other.read(), f"another {NAME}.zip{suffix}")
+
+
+class PhoneTest(unittest.TestCase):
+    """The page on a phone: a 360 px wide screen, touch, and an on-screen
+    keyboard, which commits text without key events; and what a screen
+    reader is given."""
+
+    WIDTH = 360
+
+    @classmethod
+    def setUpClass(cls):
+        driver = Browser.get()
+        driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+            "width": cls.WIDTH, "height": 740, "deviceScaleFactor": 2, "mobile": True})
+        driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled",
+                               {"enabled": True, "maxTouchPoints": 5})
+        driver.get("file://" + os.path.abspath(BrowserSession.page))  # laid out anew
+
+    @classmethod
+    def tearDownClass(cls):
+        driver = Browser.get()
+        driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+        driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": False})
+        driver.get("about:blank")
+
+    def session(self):
+        session = BrowserSession(self)
+        session.expect(session.shown(PROMPTS[0]))
+        return session
+
+    def enter(self):
+        """Enter, as an on-screen keyboard sends it: a key."""
+        for kind in ("rawKeyDown", "char", "keyUp"):
+            Browser.get().execute_cdp_cmd("Input.dispatchKeyEvent", {
+                "type": kind, "key": "Enter", "code": "Enter", "windowsVirtualKeyCode": 13,
+                **({"text": "\r"} if kind == "char" else {})})
+
+    def test_text_committed_by_an_on_screen_keyboard(self):
+        with self.session() as session:
+            for answer, prompt in (("5", PROMPTS[1]), ("3.14", PROMPTS[2])):
+                session.insert_text(answer)
+                session.assert_waiting()  # nothing before Enter
+                self.assertEqual(session.line(), answer)
+                self.enter()
+                session.expect(session.shown(answer.encode(), prompt))
+            session.insert_text("x")
+            self.enter()
+            session.expect(session.shown(b"x", b"", echo_sentence("5", "3.14", b"x")))
+            session.assert_waiting()
+            self.enter()
+            session.assert_ends()
+            self.assertEqual(session.output(), expected_output("5", "3.14", b"x"))
+
+    def test_text_composed_by_an_input_method(self):
+        driver = Browser.get()
+        with self.session() as session:
+            session.type(b"5\n3.14\n")
+            session.expect(session.shown(PROMPTS[2]))
+            # A composition not yet committed: nothing is handed over.
+            driver.execute_cdp_cmd("Input.imeSetComposition", {
+                "text": "a", "selectionStart": 1, "selectionEnd": 1})
+            session.assert_waiting()
+            driver.execute_cdp_cmd("Input.imeSetComposition", {
+                "text": "\u00e4", "selectionStart": 1, "selectionEnd": 1})
+            session.insert_text("\u00e4")  # the commit
+            self.assertEqual(session.line(), "\u00e4")
+            self.enter()
+            session.assert_ends()  # the second byte and Enter end the pause
+            self.assertEqual(session.output(), expected_output("5", "3.14", b"\xc3"))
+
+    def test_narrow_screen_scrolls_nothing_sideways_and_a_tap_focuses_the_line(self):
+        driver = Browser.get()
+        with self.session() as session:
+            # A long line wraps, as on a terminal.
+            paste("1" * 300 + "\n")
+            session.expect(session.shown(PROMPTS[1], PROMPTS[2]))
+            self.assertEqual(driver.execute_script("return window.innerWidth;"), self.WIDTH)
+            self.assertLessEqual(
+                driver.execute_script("return document.documentElement.scrollWidth;"),
+                self.WIDTH)
+            for element_id in ("transcript", "line", "source"):
+                size = driver.execute_script(
+                    "return parseFloat(getComputedStyle(document.getElementById(arguments[0]))"
+                    ".fontSize);", element_id)
+                self.assertGreaterEqual(size, 14, element_id)
+            # The code scrolls in its own box.
+            self.assertEqual(driver.execute_script(
+                "return getComputedStyle(document.getElementById('source')).overflowX;"), "auto")
+            # A tap on the console, with the focus elsewhere and the page
+            # scrolled away: the line has the focus and is in view.
+            driver.execute_script("document.activeElement.blur(); window.scrollTo(0, 0);")
+            box = driver.execute_script(
+                "var r = document.getElementById('transcript').getBoundingClientRect();"
+                "return [r.left + 10, r.top + 5];")
+            driver.execute_cdp_cmd("Input.dispatchTouchEvent", {
+                "type": "touchStart", "touchPoints": [{"x": box[0], "y": box[1]}]})
+            driver.execute_cdp_cmd("Input.dispatchTouchEvent", {
+                "type": "touchEnd", "touchPoints": []})
+            wait_until(lambda: driver.execute_script(
+                "return document.activeElement.id;") == "line", "the focus in the line")
+            self.assertTrue(driver.execute_script(
+                "var r = document.getElementById('line').getBoundingClientRect();"
+                "return r.top >= 0 && r.bottom <= window.innerHeight;"))
+
+    def test_what_a_screen_reader_is_given(self):
+        driver = Browser.get()
+        with self.session():
+            nodes = driver.execute_cdp_cmd("Accessibility.getFullAXTree", {})["nodes"]
+            named = {(node.get("role", {}).get("value"), node.get("name", {}).get("value"))
+                     for node in nodes if not node.get("ignored")}
+            for role, name in (("log", "Ohjelman tuloste"),
+                               ("status", None),
+                               ("textbox", "Syöterivi: kirjoita vastaus ja paina Enter"),
+                               ("button", "Syötteen loppu (Ctrl-D)"),
+                               ("button", "Keskeytä (Ctrl-C)")):
+                with self.subTest(role=role, name=name):
+                    self.assertTrue(any(r == role and (name is None or n == name)
+                                        for r, n in named), sorted(map(str, named)))
+            # The log holds the program's prompt as it is written.
+            self.assertIn(PROMPTS[0].decode(),
+                          element("transcript").get_property("textContent"))
+            # Tab reaches the buttons from the line.
+            from selenium.webdriver.common.action_chains import ActionChains
+            from selenium.webdriver.common.keys import Keys
+            reached = []
+            for _ in range(2):
+                ActionChains(driver).send_keys(Keys.TAB).perform()
+                reached.append(driver.execute_script("return document.activeElement.id;"))
+            self.assertEqual(reached, ["end-input", "stop"])
 
 
 if __name__ == "__main__":

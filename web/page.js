@@ -1,15 +1,26 @@
 // kysely in a page: the program, compiled to WebAssembly (kysely.js), runs
-// in an xterm.js terminal, and this script plays the console between them
-// as a terminal's cooked mode does:
+// in a console made of the browser's own parts: a transcript of what the
+// program wrote and what was typed, and below it a text field, the line
+// being typed. The program reads lines, as from a terminal in its cooked
+// mode, and the field is such a line, edited by the browser itself, so
+// that every keyboard works in it: hardware keys, on-screen keyboards,
+// input methods, autocorrect, screen readers.
 //
-// - typed characters are echoed, Backspace edits the line, and nothing
-//   reaches the program before Enter, which hands over the line and "\n";
+// - Enter hands over the line and "\n" and echoes it into the transcript,
+//   as a terminal echoes it; Enter that ends an input method's
+//   composition only ends the composition;
 // - Ctrl-D at the start of a line is the end of input (elsewhere it hands
-//   over the line so far, without "\n"); Ctrl-C stops the run; other
-//   control characters go in as they are, shown as ^X;
+//   over the line so far, without "\n"); Ctrl-C stops the run, unless text
+//   is selected, which it then copies, as in a terminal window; two
+//   buttons do the same for keyboards without Ctrl;
+// - a pasted text's complete lines are handed over as if typed and
+//   entered, in order; a last part without a line break stays in the
+//   field;
+// - lines entered before the program reads are kept for its reads, as a
+//   console keeps them;
 // - typed text goes in as UTF-8, so "ä" is two bytes;
-// - the program's bytes go to the terminal as they come, each "\n" shown
-//   as a new line, and never as HTML.
+// - the program's bytes are decoded as a UTF-8 terminal decodes them, a
+//   byte that is no UTF-8 shown as U+FFFD, and never as HTML.
 //
 // The status line says whether the program is running, waits for input or
 // has ended, and with what exit status. After the end, Enter or the
@@ -28,33 +39,29 @@
   }
 
   var statusLine = document.getElementById("status");
+  var consoleBox = document.getElementById("console");
+  var transcript = document.getElementById("transcript");
+  var form = document.getElementById("line-form");
+  var field = document.getElementById("line");
+  var endInputButton = document.getElementById("end-input");
+  var stopButton = document.getElementById("stop");
   var runAgain = document.getElementById("run-again");
   var encoder = new TextEncoder();
 
-  var terminal = new Terminal({
-    cols: 80,
-    rows: 24,
-    convertEol: true, // a terminal shows "\n" as a new line (ONLCR)
-    screenReaderMode: true,
-    scrollback: 1000,
-  });
-  terminal.open(document.getElementById("terminal"));
-
-  // What the tests read: the terminal, and the bytes the program wrote in
-  // this run; and the input path that typing takes, for bytes that no
-  // keyboard types.
+  // What the tests read: the bytes the program wrote in this run and how
+  // many runs have started; and an input path for bytes that no keyboard
+  // types.
   var page = {
     output: [],
-    terminal: terminal,
+    runs: 0,
     enter: function (bytes) {
-      if (run && !run.over) {
-        handOverBytes(run, new Uint8Array(bytes));
+      if (running()) {
+        handOver(run, new Uint8Array(bytes));
       }
     },
     endInput: function () {
-      if (run && !run.over) {
-        run.endOfInput = true;
-        feed(run);
+      if (running()) {
+        endOfInput(run);
       }
     },
   };
@@ -63,23 +70,44 @@
   // One run of the program and its console.
   var run = null;
 
+  function running() {
+    return run !== null && !run.over;
+  }
+
   function setStatus(text) {
     statusLine.textContent = text;
   }
 
+  // Text at the end of the transcript, as text, never as markup; the
+  // console keeps its newest line in view.
+  function show(text) {
+    if (text !== "") {
+      transcript.appendChild(document.createTextNode(text));
+      consoleBox.scrollTop = consoleBox.scrollHeight;
+    }
+  }
+
+  function setButtons() {
+    endInputButton.hidden = stopButton.hidden = !running();
+    runAgain.hidden = running();
+  }
+
   function start() {
-    terminal.reset();
+    transcript.textContent = "";
     page.output = [];
-    runAgain.hidden = true;
+    page.runs += 1;
     run = {
-      line: "", // typed, not yet handed over
       pending: new Uint8Array(0), // handed over, not yet read
       endOfInput: false,
       reader: null, // the program's read waiting for bytes
       over: false,
+      // A terminal decodes what it is sent as a stream: a letter's bytes
+      // may come in two writes.
+      decoder: new TextDecoder("utf-8"),
     };
     var current = run;
     setStatus(STATUS.running);
+    setButtons();
     createKysely({
       noInitialRun: true,
       readInput: function (room, deliver) {
@@ -96,7 +124,7 @@
         for (var i = 0; i < bytes.length; i++) {
           page.output.push(bytes[i]);
         }
-        terminal.write(bytes);
+        show(current.decoder.decode(bytes, { stream: true }));
       },
     }).then(function (program) {
       return program.ccall("main", "number", [], [], { async: true });
@@ -109,9 +137,10 @@
     if (current.over) {
       return;
     }
+    show(current.decoder.decode()); // a letter cut short, as U+FFFD
     current.over = true;
     setStatus(text);
-    runAgain.hidden = false;
+    setButtons();
   }
 
   // Hands what has been entered to a waiting read: at most the room it
@@ -127,17 +156,15 @@
     }
     current.reader = null;
     var count = Math.min(reader.room, current.pending.length);
-    var bytes = current.pending.slice(0, count);
-    current.pending = current.pending.slice(count);
+    var bytes = current.pending.subarray(0, count);
+    // A view of the rest, not a copy: a pasted line of megabytes is read
+    // a buffer at a time.
+    current.pending = current.pending.subarray(count);
     setStatus(STATUS.running);
     reader.deliver(bytes);
   }
 
-  function handOver(current, text) {
-    handOverBytes(current, encoder.encode(text));
-  }
-
-  function handOverBytes(current, bytes) {
+  function handOver(current, bytes) {
     var joined = new Uint8Array(current.pending.length + bytes.length);
     joined.set(current.pending);
     joined.set(bytes, current.pending.length);
@@ -145,65 +172,120 @@
     feed(current);
   }
 
-  function typed(data) {
-    var current = run;
-    if (!current || current.over) {
-      if (data.indexOf("\r") >= 0) {
-        start();
-      }
-      return;
-    }
-    var echo = "";
-    for (var character of data) {
-      if (character === "\r" || character === "\n") {
-        echo += "\r\n";
-        terminal.write(echo);
-        echo = "";
-        var line = current.line + "\n";
-        current.line = "";
-        handOver(current, line);
-      } else if (character === "\x7f" || character === "\b") {
-        if (current.line.length > 0) {
-          var characters = Array.from(current.line);
-          characters.pop();
-          current.line = characters.join("");
-          echo += "\b \b";
-        }
-      } else if (character === "\x04") {
-        terminal.write(echo);
-        echo = "";
-        if (current.line === "") {
-          current.endOfInput = true;
-          feed(current);
-        } else {
-          var part = current.line;
-          current.line = "";
-          handOver(current, part);
-        }
-      } else if (character === "\x03") {
-        terminal.write(echo + "^C\r\n");
-        echo = "";
-        finish(current, STATUS.stopped);
-        return;
-      } else {
-        // Other control characters go in as they are, shown as ^X, as a
-        // terminal's echo shows them; an arrow key's escape sequence too.
-        current.line += character;
-        echo += character >= " " || character === "\t" ? character
-          : "^" + String.fromCharCode(character.charCodeAt(0) + 64);
-      }
-      if (current.over) {
-        break;
-      }
-    }
-    terminal.write(echo);
+  function endOfInput(current) {
+    current.endOfInput = true;
+    feed(current);
   }
 
-  terminal.onData(typed);
-  runAgain.addEventListener("click", function () {
-    start();
-    terminal.focus();
+  // Enter: the line and "\n" to the program, echoed. After the end, Enter
+  // runs the dialogue again.
+  function enterLine(text) {
+    if (!running()) {
+      start();
+      return;
+    }
+    show(text + "\n");
+    handOver(run, encoder.encode(text + "\n"));
+  }
+
+  // Ctrl-D: the end of input at the start of a line; elsewhere the line so
+  // far, without "\n", and the cursor stays after it.
+  function endOfLineOrInput() {
+    if (!running()) {
+      return;
+    }
+    var text = field.value;
+    field.value = "";
+    if (text === "") {
+      endOfInput(run);
+    } else {
+      show(text);
+      handOver(run, encoder.encode(text));
+    }
+  }
+
+  // Ctrl-C: the run stops where it is, and the terminal's "^C" shows it.
+  function stop() {
+    if (!running()) {
+      return;
+    }
+    show(field.value + "^C\n");
+    field.value = "";
+    finish(run, STATUS.stopped);
+  }
+
+  function textSelected() {
+    var selection = window.getSelection();
+    return (selection !== null && selection.toString() !== "") ||
+      field.selectionStart !== field.selectionEnd;
+  }
+
+  form.addEventListener("submit", function (event) {
+    event.preventDefault();
+    var text = field.value;
+    field.value = "";
+    enterLine(text);
   });
+
+  field.addEventListener("keydown", function (event) {
+    if (event.isComposing || !event.ctrlKey || event.altKey || event.metaKey) {
+      return;
+    }
+    var key = event.key.toLowerCase();
+    if (key === "d") {
+      event.preventDefault();
+      endOfLineOrInput();
+    } else if (key === "c" && !textSelected()) {
+      event.preventDefault();
+      stop();
+    }
+  });
+
+  // A text field turns a pasted text's line breaks into spaces: the lines
+  // are taken from the clipboard instead, each entered in turn.
+  field.addEventListener("paste", function (event) {
+    var text = event.clipboardData ? event.clipboardData.getData("text/plain") : "";
+    if (!/[\r\n]/.test(text)) {
+      return; // one line: the field pastes it as it is
+    }
+    event.preventDefault();
+    var before = field.value.slice(0, field.selectionStart);
+    var after = field.value.slice(field.selectionEnd);
+    var lines = (before + text + after).split(/\r\n|\r|\n/);
+    var rest = lines.pop();
+    field.value = "";
+    lines.forEach(function (line) {
+      if (running()) {
+        show(line + "\n");
+        handOver(run, encoder.encode(line + "\n"));
+      }
+    });
+    field.value = rest;
+    var caret = rest.length - after.length;
+    field.setSelectionRange(caret, caret);
+  });
+
+  // A button takes the keyboard focus from the field; it goes back, so
+  // that an on-screen keyboard stays open.
+  function button(element, action) {
+    element.addEventListener("click", function () {
+      action();
+      field.focus();
+    });
+  }
+  button(endInputButton, endOfLineOrInput);
+  button(stopButton, stop);
+  button(runAgain, start);
+
+  // A tap or click on the console puts the focus in its line, unless it
+  // selected text to copy.
+  consoleBox.addEventListener("click", function () {
+    if (window.getSelection().toString() === "") {
+      field.focus();
+      field.scrollIntoView({ block: "nearest" });
+    }
+  });
+
   start();
-  terminal.focus();
+  field.focus();
 })();
