@@ -92,6 +92,8 @@ class BrowserSession(PolledSession):
     field's (line())."""
 
     page = None  # the index.html to open
+    # The page runs the program itself, with no emulator to wait for.
+    wait_pause = 0.4
 
     def __init__(self, test, page=None):
         super().__init__(test, tempfile.TemporaryFile())  # a page has no stderr

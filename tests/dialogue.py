@@ -156,6 +156,8 @@ class Session:
     # Whether typed text reaches the program in an 8-bit code page, as on a
     # Windows console, rather than as the bytes the terminal sends.
     eight_bit_code_page = False
+    # How long a program that must wait is watched (WAIT_PAUSE).
+    wait_pause = WAIT_PAUSE
 
     def __init__(self, test, stderr):
         self.test = test
@@ -214,7 +216,7 @@ class Session:
     def assert_waiting(self):
         """The program is still running after a pause and has written
         nothing more: it is blocked on a read."""
-        deadline = time.monotonic() + WAIT_PAUSE
+        deadline = time.monotonic() + self.wait_pause
         while (remaining := deadline - time.monotonic()) > 0:
             if not self._update(remaining):
                 # The output has closed: the program is ending, even if

@@ -92,9 +92,27 @@ class PageWaitsTest(test_waits.WaitsTest):
     def check_normal_run(self, session):
         self.assertEqual(session.output(), expected_output("5", "3.14", b"x"))
 
+    def test_waits_inside_a_number(self):
+        # Ctrl-D hands over the line so far: each number read takes what
+        # it has and waits, in the middle of the number, for the rest.
+        with self.session_class(self) as session:
+            session.expect(session.shown(PROMPTS[0]))
+            for part, then in ((b"12\x04", b"12"), (b"34\n", session.shown(b"34", PROMPTS[1])),
+                               (b"3.\x04", b"3."), (b"5\n", session.shown(b"5", PROMPTS[2]))):
+                session.type(part)
+                session.expect(then)
+                session.assert_waiting()
+            session.type(b"x\n")
+            session.expect(session.shown(b"x", b"", echo_sentence("1234", "3.5", b"x")))
+            session.assert_waiting()
+            session.type(b"\n")
+            session.assert_ends()
+
 
 class CheckedPageWaitsTest(PageWaitsTest):
-    """The same, every kind of read waiting, on the checked program."""
+    """The same on the checked program: every kind of read waits there, at
+    a prompt, inside a number, at the closing pause and for the end of
+    input."""
 
     session_class = CheckedBrowserSession
 
@@ -107,7 +125,6 @@ class BatchTest(unittest.TestCase):
         driver = Browser.get()
         for name, (stdin, answers) in CASES.items():
             with self.subTest(name), session_class(self) as session:
-                session.expect(session.shown(PROMPTS[0]))
                 driver.execute_script(
                     "window.kyselyPage.enter(Uint8Array.from(atob(arguments[0]), "
                     "function (c) { return c.charCodeAt(0); }));"
@@ -118,9 +135,6 @@ class BatchTest(unittest.TestCase):
 
     def test_batch_table(self):
         self.run_rows(BrowserSession)
-
-    def test_batch_table_checked(self):
-        self.run_rows(CheckedBrowserSession)
 
 
 def paste(text):

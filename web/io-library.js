@@ -35,6 +35,9 @@ mergeInto(LibraryManager.library, {
     });
   },
 
+  // Nothing of the C library's own fd_write, which writes through
+  // Emscripten's console functions, is needed.
+  fd_write__deps: [],
   fd_write: function (fd, iov, iovcnt, pnum) {
     var done = 0;
     for (var i = 0; i < iovcnt; i++) {
