@@ -161,6 +161,9 @@ class BrowserSession(PolledSession):
     def status(self):
         return self.status_line.text
 
+    def fail(self, what):
+        super().fail(f"{what}\nthe status line: {self.status()!r}")
+
     def _capture(self):
         return self.driver.execute_script(SCREEN_SCRIPT).encode()
 

@@ -25,7 +25,9 @@ import unittest
 import pexpect
 import pexpect.popen_spawn
 
-PROGRAM = os.environ["DIALOGUE_PROGRAM"]
+# None where no program is handed over, as to a script that only drives
+# the page; running one then fails in command().
+PROGRAM = os.environ.get("DIALOGUE_PROGRAM")
 EMULATOR = os.environ.get("DIALOGUE_EMULATOR", "")
 NEWLINE = {"lf": b"\n", "crlf": b"\r\n"}[os.environ.get("DIALOGUE_NEWLINE", "lf")]
 STDLIB = os.environ.get("DIALOGUE_STDLIB", "libstdc++")
@@ -99,6 +101,8 @@ def built_locale(name, folder):
 
 
 def command(args=(), program=PROGRAM):
+    if program is None:
+        raise AssertionError("no program to run: DIALOGUE_PROGRAM is not set")
     return ([EMULATOR] if EMULATOR else []) + [program, *args]
 
 

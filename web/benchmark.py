@@ -1,12 +1,13 @@
 #!/usr/bin/python3
-"""Reports what the page costs, side by side in one run (no test: it
-only measures):
+"""Reports what the page costs, side by side in one run, against its aims
+(no test: it only measures):
 
 - the page's size, each file gzipped (-9) as a web server would send it,
-  the terminal included;
+  everything included: at most 90 KiB;
 - the time from opening the page to the first prompt on the screen,
-  against an empty page that writes the same prompt into the same
-  terminal: the medians of several loads of each, alternated.
+  against a static page that holds the same prompt in a <pre>, the limit
+  for any page: the medians of several loads of each, alternated, at most
+  2.0 times the static page's.
 
 Run it after the web build, with the page's folder (by default
 build/web/page), under the Python that has Debian's python3-selenium:
@@ -23,40 +24,31 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests"))
-os.environ.setdefault("DIALOGUE_PROGRAM", "unused")  # dialogue.py wants one
 os.environ.setdefault("DIALOGUE_CHROMIUM", shutil.which("chromium") or "chromium")
 os.environ.setdefault("DIALOGUE_CHROMEDRIVER", shutil.which("chromedriver") or "chromedriver")
 
 from browser import Browser  # noqa: E402
 
-PAGE_FILES = ("index.html", "page.js", "page.css", "kysely.js", "xterm.js", "xterm.css")
+PAGE_FILES = ("index.html", "page.js", "page.css", "kysely.js")
 PROMPT = " Anna luku (int):  "
+SIZE_AIM_KIB = 90
+RATIO_AIM = 2.0
 
-# The yardstick: the same terminal, writing the prompt as soon as it can.
-EMPTY_PAGE = f"""<!DOCTYPE html>
-<html lang="fi"><head><meta charset="utf-8"><link rel="stylesheet" href="xterm.css"></head>
-<body><div id="terminal"></div><script src="xterm.js"></script>
-<script src="empty.js"></script></body></html>
-"""
-EMPTY_SCRIPT = f"""
-var terminal = new Terminal({{cols: 80, rows: 24, convertEol: true, screenReaderMode: true}});
-terminal.open(document.getElementById("terminal"));
-window.kyselyPage = {{terminal: terminal}};
-terminal.write({PROMPT!r} + "\\n");
+# The yardstick: the prompt in the page itself.
+STATIC_PAGE = f"""<!DOCTYPE html>
+<html lang="fi"><head><meta charset="utf-8"><title>kysely</title></head>
+<body><pre>{PROMPT}
+</pre></body></html>
 """
 
-# Waits, in the page, until the prompt is in the terminal's buffer; returns
-# the time since the navigation started, in milliseconds.
+# Waits, in the page, until the prompt is on it; returns the time since
+# the navigation started, in milliseconds.
 FIRST_PROMPT = """
 var done = arguments[arguments.length - 1];
 (function look() {
-  var page = window.kyselyPage;
-  if (page && page.terminal) {
-    var line = page.terminal.buffer.active.getLine(0);
-    if (line && line.translateToString(true).indexOf("Anna luku (int):") >= 0) {
-      done(performance.now());
-      return;
-    }
+  if (document.body && document.body.textContent.indexOf("Anna luku (int):") >= 0) {
+    done(performance.now());
+    return;
   }
   setTimeout(look, 1);
 })();
@@ -79,19 +71,17 @@ def main():
     sizes = {name: gzipped_size(os.path.join(folder, name)) for name in PAGE_FILES}
     for name, size in sizes.items():
         print(f"{name:12} {size / 1024:8.1f} KiB gzipped")
-    print(f"{'page':12} {sum(sizes.values()) / 1024:8.1f} KiB gzipped in all (aim: 180 KB)")
+    total = sum(sizes.values()) / 1024
+    print(f"{'page':12} {total:8.1f} KiB gzipped in all "
+          f"(aim: at most {SIZE_AIM_KIB} KiB: {'met' if total <= SIZE_AIM_KIB else 'missed'})")
 
-    with tempfile.TemporaryDirectory() as empty:
-        for name in ("xterm.js", "xterm.css"):
-            shutil.copy(os.path.join(folder, name), empty)
-        with open(os.path.join(empty, "index.html"), "w") as file:
-            file.write(EMPTY_PAGE)
-        with open(os.path.join(empty, "empty.js"), "w") as file:
-            file.write(EMPTY_SCRIPT)
+    with tempfile.TemporaryDirectory() as static:
+        with open(os.path.join(static, "index.html"), "w") as file:
+            file.write(STATIC_PAGE)
         driver = Browser.get()
         try:
             pages = {"kysely": os.path.join(folder, "index.html"),
-                     "empty": os.path.join(empty, "index.html")}
+                     "static": os.path.join(static, "index.html")}
             for page in pages.values():  # warm the file cache
                 time_to_first_prompt(driver, page)
             times = {name: [] for name in pages}
@@ -104,7 +94,8 @@ def main():
     medians = {name: statistics.median(values) for name, values in times.items()}
     for name, median in medians.items():
         print(f"first prompt, {name:6} page: median {median:7.1f} ms of {loads} loads")
-    print(f"ratio: {medians['kysely'] / medians['empty']:.2f} (aim: at most 1.10)")
+    ratio = medians["kysely"] / medians["static"]
+    print(f"ratio: {ratio:.2f} (aim: at most {RATIO_AIM}: {'met' if ratio <= RATIO_AIM else 'missed'})")
 
 
 if __name__ == "__main__":

@@ -32,6 +32,7 @@
     running: "Ohjelma on käynnissä.",
     waiting: "Ohjelma odottaa syötettä: kirjoita vastaus ja paina Enter.",
     stopped: "Ohjelma keskeytettiin (Ctrl-C). Paina Enter, niin se käynnistyy uudelleen.",
+    crashed: "Ohjelma kaatui virheeseen:",
   };
   function ended(status) {
     return "Ohjelma päättyi, paluuarvo " + status +
@@ -108,7 +109,9 @@
     var current = run;
     setStatus(STATUS.running);
     setButtons();
-    createKysely({
+    // The program's WebAssembly is compiled as the instance is made, so
+    // createKysely() returns the instance itself, ready to run.
+    Promise.resolve(createKysely({
       noInitialRun: true,
       readInput: function (room, deliver) {
         if (current.over) {
@@ -126,10 +129,14 @@
         }
         show(current.decoder.decode(bytes, { stream: true }));
       },
-    }).then(function (program) {
+    })).then(function (program) {
       return program.ccall("main", "number", [], [], { async: true });
     }).then(function (status) {
       finish(current, ended(status));
+    }, function (error) {
+      // The program stopped on a fault of its own or of its build, which
+      // the console shows as the terminal shows a crash.
+      finish(current, STATUS.crashed + " " + error);
     });
   }
 
