@@ -145,6 +145,128 @@ def paste(text):
         " {clipboardData: data, bubbles: true, cancelable: true}));", text)
 
 
+def hex_bytes(data):
+    """Bytes as the page's data attributes give them: "33 2e"."""
+    return " ".join(f"{byte:02x}" for byte in data)
+
+
+# What each of the five reads does, for lines typed one by one (None: the
+# end of input, Ctrl-D at the start of a line), as the README tells of
+# libc++, the page's library: each row (white space skipped, bytes taken,
+# std::cin's state after the read, whether it waited for input); the
+# bytes handed over and never read; and which read is marked as waiting
+# before the first line and after each (None: the program has ended).
+FAIL = "fail"
+FAIL_EOF = "fail eof"
+READ_CASES = {
+    "the normal run": (
+        ["5", "3.14", "x", ""], [1, 2, 3, 5, None],
+        [(b"", b"5", "good", True), (b"\n", b"3.14", "good", True),
+         (b"\n", b"x", "good", True), (b"", b"\n", "good", False),
+         (b"", b"\n", "good", True)], b""),
+    "three answers on one line": (
+        ["7 2.5 q", ""], [1, 5, None],
+        [(b"", b"7", "good", True), (b" ", b"2.5", "good", False),
+         (b" ", b"q", "good", False), (b"", b"\n", "good", False),
+         (b"", b"\n", "good", True)], b""),
+    "3.5 for the int: the . is left, and the float read takes .5": (
+        ["3.5", "x", ""], [1, 3, 5, None],
+        [(b"", b"3", "good", True), (b"", b".5", "good", False),
+         (b"\n", b"x", "good", True), (b"", b"\n", "good", False),
+         (b"", b"\n", "good", True)], b""),
+    "3,14 for the float: the comma is the character": (
+        ["5", "3,14"], [1, 2, None],
+        [(b"", b"5", "good", True), (b"\n", b"3", "good", True),
+         (b"", b",", "good", False), (b"", b"1", "good", False),
+         (b"", b"4", "good", False)], b"\n"),
+    "abc for the character": (
+        ["5", "3.14", "abc"], [1, 2, 3, None],
+        [(b"", b"5", "good", True), (b"\n", b"3.14", "good", True),
+         (b"\n", b"a", "good", True), (b"", b"b", "good", False),
+         (b"", b"c", "good", False)], b"\n"),
+    "a letter for the int: every later read fails at once": (
+        ["a"], [1, None],
+        [(b"", b"", FAIL, True)] + [(b"", b"", FAIL, False)] * 4, b"a\n"),
+    "an int beyond int's range": (
+        ["2147483648"], [1, None],
+        [(b"", b"2147483648", FAIL, True)] + [(b"", b"", FAIL, False)] * 4, b"\n"),
+    "a two-byte letter for the char": (
+        ["5", "3.14", "\u00e4"], [1, 2, 3, None],
+        [(b"", b"5", "good", True), (b"\n", b"3.14", "good", True),
+         (b"\n", b"\xc3", "good", True), (b"", b"\xa4", "good", False),
+         (b"", b"\n", "good", False)], b""),
+    "the end of input at the first prompt": (
+        [None], [1, None],
+        [(b"", b"", FAIL_EOF, True)] + [(b"", b"", FAIL_EOF, False)] * 4, b""),
+    "2.5f, a C++ float literal, for the float": (
+        ["5", "2.5f"], [1, 2, None],
+        [(b"", b"5", "good", True), (b"\n", b"2.5f", FAIL, True)]
+        + [(b"", b"", FAIL, False)] * 3, b"\n"),
+}
+
+
+class ReadsTableTest(unittest.TestCase):
+    """The table of reads, typed into line by line with real keys: each
+    read's row once it has returned, the read marked while it waits, in the
+    table and in the code, and what was never read."""
+
+    def marked(self):
+        return Browser.get().execute_script("""
+            var rows = document.querySelectorAll("#reads tbody tr"), marked = [];
+            rows.forEach(function (row, index) {
+                if (row.getAttribute("aria-current") === "step") marked.push(index + 1);
+            });
+            var code = Array.from(document.querySelectorAll("#source [aria-current=step]"))
+                .map(function (element) { return element.id; });
+            return [marked, code];""")
+
+    def rows(self):
+        return Browser.get().execute_script("""
+            return Array.from(document.querySelectorAll("#reads tbody tr")).map(function (row) {
+                return [row.dataset.skipped, row.dataset.taken, row.dataset.state,
+                        row.dataset.waited];
+            });""")
+
+    def test_each_read_as_it_returns(self):
+        for name, (lines, marks, rows, unread) in READ_CASES.items():
+            with self.subTest(name), BrowserSession(self) as session:
+                session.expect(session.shown(PROMPTS[0]))
+                for number, line in enumerate([*lines, "end"]):
+                    expected = marks[number]
+                    if expected is None:
+                        wait_until(lambda: ENDED.fullmatch(session.status()), "the end")
+                        self.assertEqual(self.marked(), [[], []])
+                        break
+                    wait_until(lambda: session.status() == WAITING, "a wait")
+                    self.assertEqual(self.marked(), [[expected], [f"statement-{expected}"]],
+                                     f"before line {number + 1}")
+                    # The reads before the one that waits have returned.
+                    for index, row in enumerate(self.rows()[:expected - 1]):
+                        skipped, taken, state, waited = rows[index]
+                        self.assertEqual(row, [hex_bytes(skipped), hex_bytes(taken), state,
+                                               "yes" if waited else "no"], f"read {index + 1}")
+                    session.type(b"\x04" if line is None else line.encode() + b"\n")
+                self.assertEqual(self.rows(), [
+                    [hex_bytes(skipped), hex_bytes(taken), state, "yes" if waited else "no"]
+                    for skipped, taken, state, waited in rows])
+                self.assertEqual(element("unread").get_attribute("data-bytes"), hex_bytes(unread))
+
+    def test_rows_are_empty_until_their_reads_return(self):
+        with self.session() as session:
+            wait_until(lambda: session.status() == WAITING, "a wait")
+            self.assertEqual(self.rows(), [[None] * 4] * 5)
+            session.type(b"5\n")
+            wait_until(lambda: session.status() == WAITING and "statement-2" in
+                       self.marked()[1], "the float read's wait")
+            self.assertEqual(self.rows()[1:], [[None] * 4] * 4)
+            self.assertFalse(element("unread").is_displayed())
+
+    def session(self):
+        session = BrowserSession(self)
+        session.expect(session.shown(PROMPTS[0]))
+        return session
+
+
 class WebPageTest(unittest.TestCase):
 
     def session(self):

@@ -51,4 +51,25 @@ mergeInto(LibraryManager.library, {
     HEAPU32[pnum >> 2] = done;
     return 0;
   },
+
+  // What web/observer.cpp reports of the program's streams, to the page
+  // (Module.observe): a byte looked at or taken by a read of std::cin
+  // (-1 for the end of input), a byte put back, a flush of std::cout and
+  // whether anything was written since the last one, and the first write
+  // after a flush; each with std::cin's state (rdstate()) then.
+  kysely_input_looked: function (byte, state) {
+    Module.observe("look", byte, state);
+  },
+  kysely_input_took: function (byte, state) {
+    Module.observe("take", byte, state);
+  },
+  kysely_input_put_back: function (byte, state) {
+    Module.observe("put back", byte, state);
+  },
+  kysely_output_flushed: function (wrote, state) {
+    Module.observe(wrote ? "flush" : "empty flush", -1, state);
+  },
+  kysely_output_writes: function (state) {
+    Module.observe("write", -1, state);
+  },
 });

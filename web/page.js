@@ -48,6 +48,9 @@
   var stopButton = document.getElementById("stop");
   var runAgain = document.getElementById("run-again");
   var encoder = new TextEncoder();
+  var readRows = document.querySelectorAll("#reads tbody tr");
+  var unreadLine = document.getElementById("unread");
+  var strip = document.getElementById("strip");
 
   // What the tests read: the bytes the program wrote in this run and how
   // many runs have started; and an input path for bytes that no keyboard
@@ -105,8 +108,11 @@
       // A terminal decodes what it is sent as a stream: a letter's bytes
       // may come in two writes.
       decoder: new TextDecoder("utf-8"),
+      reads: newReads(),
+      program: null,
     };
     var current = run;
+    clearReads();
     setStatus(STATUS.running);
     setButtons();
     // The program's WebAssembly is compiled as the instance is made, so
@@ -120,6 +126,11 @@
         current.reader = { room: room, deliver: deliver };
         feed(current);
       },
+      observe: function (kind, byte, state) {
+        if (!current.over) {
+          observe(current, kind, byte, state);
+        }
+      },
       writeOutput: function (fd, bytes) {
         if (current.over) {
           return;
@@ -130,8 +141,16 @@
         show(current.decoder.decode(bytes, { stream: true }));
       },
     })).then(function (program) {
+      current.program = program;
       return program.ccall("main", "number", [], [], { async: true });
     }).then(function (status) {
+      // The reads that main made no call for, and the last one, end here,
+      // with the state that std::cin has now; what was handed over and
+      // never read is left.
+      if (!current.over) {
+        endReads(current, current.program._kysely_input_state());
+        showUnread(current);
+      }
       finish(current, ended(status));
     }, function (error) {
       // The program stopped on a fault of its own or of its build, which
@@ -159,6 +178,7 @@
     }
     if (current.pending.length === 0 && !current.endOfInput) {
       setStatus(STATUS.waiting);
+      markWaiting(current, true);
       return;
     }
     current.reader = null;
@@ -167,7 +187,9 @@
     // A view of the rest, not a copy: a pasted line of megabytes is read
     // a buffer at a time.
     current.pending = current.pending.subarray(count);
+    current.reads.delivered.push(bytes);
     setStatus(STATUS.running);
+    markWaiting(current, false);
     reader.deliver(bytes);
   }
 
@@ -219,6 +241,238 @@
     show(field.value + "^C\n");
     field.value = "";
     finish(run, STATUS.stopped);
+  }
+
+  // The table of reads: what each of the program's five reads did to
+  // std::cin, as web/observer.cpp reports it from the program's own
+  // stream. The reads follow the program's writes: the first prompt is
+  // followed by the int read, the second by the float read, the third by
+  // the char read, the sentence by the two get() calls. A read begins
+  // where its sentry flushes the tied std::cout with nothing new written;
+  // it ends where the next one begins, where the program writes again, or
+  // where main returns, and its state is std::cin's then. A read that
+  // makes no call at all, because the stream has failed, is seen only by
+  // its absence: it ends, having taken nothing, with the next write or
+  // the end.
+  var READS_AFTER_WRITES = [[0], [1], [2], [3, 4]];
+  var FORMATTED = 3; // the first three reads skip white space
+  var STATE_BITS = [[4, "fail"], [2, "eof"], [1, "bad"]]; // in <ios> order below
+  var STATE_NAMES = { fail: "failbit", eof: "eofbit", bad: "badbit" };
+
+  function newReads() {
+    return {
+      list: [0, 1, 2, 3, 4].map(function (index) {
+        return { index: index, taken: [], looked: null, waited: false, ended: false };
+      }),
+      writes: 0, // how many of the program's write groups have ended
+      due: [], // the reads that follow the last write group, not yet begun
+      current: null, // the read under way
+      delivered: [], // what fd_read handed to the program, in order
+      takenCount: 0,
+    };
+  }
+
+  function observe(current, kind, byte, state) {
+    var reads = current.reads;
+    if (kind === "write") {
+      endReads(current, state);
+    } else if (kind === "flush") {
+      reads.due = (READS_AFTER_WRITES[reads.writes] || []).slice();
+      reads.writes += 1;
+    } else if (kind === "empty flush") {
+      if (reads.due.length > 0) {
+        endRead(current, reads.current, state);
+        reads.current = reads.list[reads.due.shift()];
+      }
+    } else if (reads.current) {
+      var read = reads.current;
+      if (kind === "look") {
+        read.looked = byte;
+      } else if (kind === "take") {
+        read.looked = null;
+        if (byte >= 0) {
+          read.taken.push(byte);
+          reads.takenCount += 1;
+        }
+      } else if (kind === "put back") {
+        read.taken.pop();
+        reads.takenCount -= 1;
+        read.looked = byte;
+      }
+    }
+  }
+
+  // The read under way, and any that were due and never began, end.
+  function endReads(current, state) {
+    var reads = current.reads;
+    endRead(current, reads.current, state);
+    reads.current = null;
+    reads.due.forEach(function (index) {
+      endRead(current, reads.list[index], state);
+    });
+    reads.due = [];
+  }
+
+  function endRead(current, read, state) {
+    if (!read || read.ended) {
+      return;
+    }
+    read.ended = true;
+    read.state = state;
+    showRead(read);
+    showStrip(current);
+  }
+
+  function isSpace(byte) { // the classic locale's white space
+    return byte === 0x20 || (byte >= 0x09 && byte <= 0x0d);
+  }
+
+  function hexBytes(bytes) {
+    return bytes.map(function (byte) {
+      return (byte < 16 ? "0" : "") + byte.toString(16);
+    }).join(" ");
+  }
+
+  function shownByte(byte) {
+    if (byte === 0x20) return "␣";
+    if (byte === 0x09) return "⇥";
+    if (byte === 0x0a) return "↵";
+    if (byte > 0x20 && byte < 0x7f) return String.fromCharCode(byte);
+    return "\\x" + (byte < 16 ? "0" : "") + byte.toString(16).toUpperCase();
+  }
+
+  // At most this many bytes are drawn of a cell or the strip; a pasted
+  // line of megabytes would fill the page.
+  var SHOWN_AT_MOST = 200;
+
+  function shownBytes(bytes) {
+    var shown = bytes.slice(0, SHOWN_AT_MOST).map(shownByte).join("");
+    return bytes.length > SHOWN_AT_MOST
+      ? shown + " … (" + bytes.length + " tavua)" : shown;
+  }
+
+  function stateWords(state) {
+    var set = STATE_BITS.filter(function (bit) { return state & bit[0]; })
+      .map(function (bit) { return bit[1]; });
+    return set;
+  }
+
+  // A formatted read's sentry first takes the white space before the
+  // answer: the taken bytes up to the first that is not white space.
+  function parts(read) {
+    var skipped = 0;
+    if (read.index < FORMATTED) {
+      while (skipped < read.taken.length && isSpace(read.taken[skipped])) {
+        skipped += 1;
+      }
+    }
+    return { skipped: read.taken.slice(0, skipped), taken: read.taken.slice(skipped) };
+  }
+
+  function showRead(read) {
+    var row = readRows[read.index];
+    var split = parts(read);
+    var bits = stateWords(read.state);
+    row.dataset.skipped = hexBytes(split.skipped);
+    row.dataset.taken = hexBytes(split.taken);
+    row.dataset.state = bits.length ? bits.join(" ") : "good";
+    row.dataset.waited = read.waited ? "yes" : "no";
+    cell(row, "skipped", read.index < FORMATTED
+      ? (split.skipped.length ? shownBytes(split.skipped) : "ei mitään") : "–");
+    cell(row, "taken", split.taken.length ? shownBytes(split.taken) : "ei mitään");
+    cell(row, "left", read.looked === null ? "–"
+      : read.looked < 0 ? "syötteen loppu" : shownByte(read.looked));
+    cell(row, "waited", read.waited ? "kyllä" : "ei");
+    cell(row, "state", bits.length
+      ? bits.map(function (bit) { return STATE_NAMES[bit]; }).join(" ")
+      : "kunnossa (good)");
+  }
+
+  function cell(row, name, text) {
+    row.querySelector("." + name).textContent = text;
+  }
+
+  function clearReads() {
+    readRows.forEach(function (row) {
+      ["skipped", "taken", "state", "waited"].forEach(function (name) {
+        delete row.dataset[name];
+      });
+      row.removeAttribute("aria-current");
+      row.querySelectorAll("td").forEach(function (td) { td.textContent = ""; });
+    });
+    markStatement(null);
+    unreadLine.hidden = true;
+    unreadLine.textContent = "";
+    delete unreadLine.dataset.bytes;
+    strip.textContent = "";
+  }
+
+  // While a read waits, its row and its statement in the code are marked.
+  function markWaiting(current, waiting) {
+    var read = current.reads.current;
+    readRows.forEach(function (row) { row.removeAttribute("aria-current"); });
+    markStatement(null);
+    if (waiting && read) {
+      read.waited = true;
+      readRows[read.index].setAttribute("aria-current", "step");
+      markStatement(read.index);
+    }
+  }
+
+  function markStatement(index) {
+    document.querySelectorAll("#source [aria-current]").forEach(function (element) {
+      element.removeAttribute("aria-current");
+    });
+    if (index !== null) {
+      var statement = document.getElementById("statement-" + (index + 1));
+      statement.setAttribute("aria-current", "step");
+      // Into view in the code's own box, the page staying where it is.
+      var box = document.getElementById("source");
+      box.scrollTop = statement.offsetTop - box.clientHeight / 2;
+    }
+  }
+
+  function deliveredBytes(current) {
+    var bytes = [];
+    current.reads.delivered.forEach(function (part) {
+      for (var i = 0; i < part.length; i++) bytes.push(part[i]);
+    });
+    return bytes;
+  }
+
+  function showUnread(current) {
+    var bytes = deliveredBytes(current).slice(current.reads.takenCount);
+    for (var i = 0; i < current.pending.length; i++) bytes.push(current.pending[i]);
+    unreadLine.dataset.bytes = hexBytes(bytes);
+    unreadLine.textContent = "Lukematta jäi: " + (bytes.length ? shownBytes(bytes) : "ei mitään");
+    unreadLine.hidden = false;
+    showStrip(current);
+  }
+
+  // The bytes handed over, in order, each coloured by the read that took
+  // it; those not yet taken plain.
+  function showStrip(current) {
+    strip.textContent = "";
+    var bytes = deliveredBytes(current);
+    for (var i = 0; i < current.pending.length; i++) bytes.push(current.pending[i]);
+    var owners = [];
+    current.reads.list.forEach(function (read) {
+      var skipped = parts(read).skipped.length;
+      read.taken.forEach(function (byte, position) {
+        owners.push({ read: read.index, skipped: position < skipped });
+      });
+    });
+    bytes.slice(0, SHOWN_AT_MOST).forEach(function (byte, position) {
+      var span = document.createElement("span");
+      var owner = owners[position];
+      span.className = "byte" + (owner ? " read-" + (owner.read + 1) +
+        (owner.skipped ? " skipped" : "") : " unread");
+      span.textContent = shownByte(byte);
+      strip.appendChild(span);
+    });
+    if (bytes.length > SHOWN_AT_MOST) {
+      strip.appendChild(document.createTextNode(" … (" + bytes.length + " tavua)"));
+    }
   }
 
   function textSelected() {
