@@ -17,7 +17,8 @@ import os
 import re
 import unittest
 
-from dialogue import NEWLINE, PROMPTS, PipeSession, run_batch, run_tests
+from dialogue import (NEWLINE, PROMPTS, STDLIB, STDLIB_VERSION, PipeSession, expected_output,
+                      run_batch, run_tests)
 
 SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.realpath(__file__)))
 ECHO_START = "Luvut olivat "
@@ -154,6 +155,59 @@ def man_examples(path, words):
 def examples_of(path):
     form, words = DOCUMENTS[path]
     return (markdown_examples if form == "markdown" else man_examples)(path, words)
+
+
+# The READMEs that hold the table of float inputs, by library.
+FLOAT_TABLES = ("README.md", "README.fi.md")
+
+
+def float_table_rows(path, stdlib, version):
+    """The rows of a README's table of float inputs, for one library and
+    version: (the input, the float and the character that the sentence
+    then shows), the first two code spans of the library's cell. Its
+    columns are "libstdc++", "libc++ A to B" (or "A–B") and "libc++ A",
+    which holds from A on."""
+    lines = read(path).splitlines()
+    header = next((number for number, line in enumerate(lines)
+                   if line.startswith("|") and "| libstdc++ |" in line), None)
+    if header is None:
+        raise AssertionError(f"{path}: no table of float inputs")
+    headers = [cell.strip() for cell in lines[header].strip().strip("|").split("|")]
+    column = None
+    for index, name in enumerate(headers[1:], 1):
+        match = re.fullmatch(r"(\S+) (\d+)(?:(?: to |–)(\d+))?", name)
+        if name == stdlib or (match and match.group(1) == stdlib and
+                              int(match.group(2)) <= version <= int(match.group(3) or version)):
+            column = index
+    if column is None:
+        raise AssertionError(f"{path}: no column of the float table for {stdlib} {version}")
+    rows = []
+    for line in lines[header + 2:]:
+        if not line.startswith("|"):
+            break
+        cells = [cell.strip() for cell in line.strip().strip("|").split("|")]
+        value = re.findall(r"`([^`]*)`", cells[0])[0]
+        spans = re.findall(r"`([^`]*)`", cells[column])
+        if len(spans) < 2:
+            raise AssertionError(f"{path}: the float table's cell for {value!r} and {stdlib} "
+                                 f"does not begin with the float and the character")
+        rows.append((value, spans[0], spans[1]))
+    return rows
+
+
+class FloatTableTest(unittest.TestCase):
+    """Each row of the READMEs' table of float inputs, run through the
+    program: `5`, the input and `z` on lines of their own give the float
+    and the character that the library's column says."""
+
+    def test_each_row_for_this_library(self):
+        for path in FLOAT_TABLES:
+            for value, floating, character in float_table_rows(path, STDLIB, STDLIB_VERSION):
+                with self.subTest(path=path, input=value):
+                    result = run_batch(f"5\n{value}\nz\n".encode())
+                    self.assertEqual(result.stdout,
+                                     expected_output("5", floating, character.encode()))
+                    self.assertEqual(result.returncode, 0)
 
 
 class DocumentTest(unittest.TestCase):

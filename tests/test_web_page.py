@@ -27,10 +27,12 @@ import unittest
 import zipfile
 
 from browser import ENDED, STOPPED, WAITING, Browser, BrowserSession
-from dialogue import ENDS_WITHIN, PROMPTS, echo_sentence, expected_output, for_this_library
+from dialogue import (ENDS_WITHIN, PROMPTS, STDLIB, STDLIB_VERSION, echo_sentence,
+                      expected_output, for_this_library)
 from dialogue import run_tests
 from elsewhere import PACKING_ENVIRONMENT, SOURCE_DIR, second_build
 from test_batch import CASES
+from test_documents import FLOAT_TABLES, float_table_rows
 import test_waits
 
 VERSION = os.environ["DIALOGUE_VERSION"]
@@ -121,20 +123,46 @@ class BatchTest(unittest.TestCase):
     """Every row of the batch table, handed over whole with the end of
     input after it, one run after another on one page."""
 
-    def run_rows(self, session_class):
+    # One run, in the page: the run-again button's click, the bytes handed
+    # over and the end of input after them, then the wait for the end;
+    # returns the program's output and the status line.
+    ROW_SCRIPT = """
+        var bytes = Uint8Array.from(atob(arguments[0]), function (c) { return c.charCodeAt(0); });
+        var done = arguments[arguments.length - 1];
+        var stop = document.getElementById("stop");
+        if (!stop.hidden) stop.click();
+        document.getElementById("run-again").click();
+        window.kyselyPage.enter(bytes);
+        window.kyselyPage.endInput();
+        (function look() {
+            var status = document.getElementById("status").textContent;
+            if (/paluuarvo/.test(status)) {
+                done([window.kyselyPage.output, status]);
+            } else {
+                setTimeout(look, 5);
+            }
+        })();"""
+
+    def run_rows(self, cases=CASES):
         driver = Browser.get()
-        for name, (stdin, answers) in CASES.items():
-            with self.subTest(name), session_class(self) as session:
-                driver.execute_script(
-                    "window.kyselyPage.enter(Uint8Array.from(atob(arguments[0]), "
-                    "function (c) { return c.charCodeAt(0); }));"
-                    "window.kyselyPage.endInput();", base64.b64encode(stdin).decode())
-                wait_until(lambda: ENDED.fullmatch(session.status()), "the end of the run")
-                self.assertEqual(session.output(), expected_output(*for_this_library(answers)))
-                self.assertEqual(session._status(), 0)
+        with BrowserSession(self) as session:  # the page, loaded
+            session.expect(session.shown(PROMPTS[0]))
+        for name, (stdin, answers) in cases.items():
+            with self.subTest(name):
+                output, status = driver.execute_async_script(
+                    self.ROW_SCRIPT, base64.b64encode(stdin).decode())
+                self.assertEqual(bytes(output), expected_output(*for_this_library(answers)))
+                self.assertEqual(ENDED.fullmatch(status).group(1), "0")
 
     def test_batch_table(self):
-        self.run_rows(BrowserSession)
+        self.run_rows()
+
+    def test_float_table_of_the_readmes(self):
+        # The libc++ column that holds for the release's Emscripten.
+        cases = {f"{path}: {value}": (f"5\n{value}\nz\n".encode(), ("5", floating, character.encode()))
+                 for path in FLOAT_TABLES
+                 for value, floating, character in float_table_rows(path, STDLIB, STDLIB_VERSION)}
+        self.run_rows(cases)
 
 
 def paste(text):

@@ -432,35 +432,41 @@
     }
   }
 
-  function deliveredBytes(current) {
+  // The bytes handed over, from start on, at most count of them: those
+  // that fd_read delivered, then those still pending.
+  function handedOver(current, start, count) {
     var bytes = [];
-    current.reads.delivered.forEach(function (part) {
-      for (var i = 0; i < part.length; i++) bytes.push(part[i]);
-    });
+    var position = 0;
+    var parts = current.reads.delivered.concat([current.pending]);
+    for (var p = 0; p < parts.length && bytes.length < count; p++) {
+      var part = parts[p];
+      for (var i = Math.max(0, start - position); i < part.length && bytes.length < count; i++) {
+        bytes.push(part[i]);
+      }
+      position += part.length;
+    }
     return bytes;
   }
 
   function showUnread(current) {
-    var bytes = deliveredBytes(current).slice(current.reads.takenCount);
-    for (var i = 0; i < current.pending.length; i++) bytes.push(current.pending[i]);
+    var bytes = handedOver(current, current.reads.takenCount, Infinity);
     unreadLine.dataset.bytes = hexBytes(bytes);
     unreadLine.textContent = "Lukematta jäi: " + (bytes.length ? shownBytes(bytes) : "ei mitään");
     unreadLine.hidden = false;
     showStrip(current);
   }
 
-  // The bytes handed over, in order, each coloured by the read that took
-  // it; those not yet taken plain.
+  // The first bytes handed over, in order, each coloured by the read that
+  // took it; those not yet taken plain.
   function showStrip(current) {
     strip.textContent = "";
-    var bytes = deliveredBytes(current);
-    for (var i = 0; i < current.pending.length; i++) bytes.push(current.pending[i]);
+    var bytes = handedOver(current, 0, SHOWN_AT_MOST + 1);
     var owners = [];
     current.reads.list.forEach(function (read) {
       var skipped = parts(read).skipped.length;
-      read.taken.forEach(function (byte, position) {
-        owners.push({ read: read.index, skipped: position < skipped });
-      });
+      for (var i = 0; i < read.taken.length && owners.length < SHOWN_AT_MOST; i++) {
+        owners.push({ read: read.index, skipped: i < skipped });
+      }
     });
     bytes.slice(0, SHOWN_AT_MOST).forEach(function (byte, position) {
       var span = document.createElement("span");
@@ -471,7 +477,7 @@
       strip.appendChild(span);
     });
     if (bytes.length > SHOWN_AT_MOST) {
-      strip.appendChild(document.createTextNode(" … (" + bytes.length + " tavua)"));
+      strip.appendChild(document.createTextNode(" …"));
     }
   }
 
