@@ -16,10 +16,9 @@ import unittest
 from dialogue import PolledSession
 
 # What the page's status line says (web/page.js).
-WAITING = "Ohjelma odottaa syötettä: kirjoita vastaus ja paina Enter."
-STOPPED = "Ohjelma keskeytettiin (Ctrl-C). Paina Enter, niin se käynnistyy uudelleen."
-ENDED = re.compile(r"Ohjelma päättyi, paluuarvo (\d+)\. Paina Enter, niin se käynnistyy "
-                   r"uudelleen\.")
+WAITING = "Ohjelma odottaa syötettä. Kirjoita rivi ja paina Enter."
+STOPPED = "Ohjelma keskeytettiin (Ctrl-C). Enter käynnistää sen uudelleen."
+ENDED = re.compile(r"Ohjelma päättyi \(paluuarvo (\d+)\)\. Enter käynnistää sen uudelleen\.")
 
 # The console's screen: the transcript, what the program wrote and the
 # lines handed over to it, as a terminal shows them.

@@ -182,9 +182,16 @@ class TranslationTest(unittest.TestCase):
 
     def test_finnish_manual_page_breaks_no_word(self):
         page = read("man/fi/kysely.1")
-        # In roff, \- is a minus sign; a hyphen in a word is \(hy.
-        self.assertEqual(re.findall(r"\w*[^\W\d_]\\-[^\W\d_]\w*", page), [],
+        # In roff, \- is a minus sign, which Debian's man renders as the
+        # ASCII hyphen-minus: keys keep it, as the English page has them
+        # (Ctrl\-D, which a search for Ctrl-D finds); a hyphen in a Finnish
+        # word is \(hy.
+        words = [word for word in re.findall(r"\w*[^\W\d_]\\-[^\W\d_]\w*", page)
+                 if not re.fullmatch(r"Ctrl\\-[A-Z]", word)]
+        self.assertEqual(words, [],
                          "minus signs inside words of man/fi/kysely.1: write them \\(hy")
+        self.assertEqual(re.findall(r"Ctrl\\\(hy\w", page), [],
+                         "keys of man/fi/kysely.1 with a hyphen: write them Ctrl\\-D")
         self.assertTrue(page.startswith(CODING), f"man/fi/kysely.1 starts with {CODING!r}, "
                         "so that preconv and man read it as UTF-8")
         groff = shutil.which("groff")

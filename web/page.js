@@ -30,13 +30,12 @@
 
   var STATUS = {
     running: "Ohjelma on käynnissä.",
-    waiting: "Ohjelma odottaa syötettä: kirjoita vastaus ja paina Enter.",
-    stopped: "Ohjelma keskeytettiin (Ctrl-C). Paina Enter, niin se käynnistyy uudelleen.",
+    waiting: "Ohjelma odottaa syötettä. Kirjoita rivi ja paina Enter.",
+    stopped: "Ohjelma keskeytettiin (Ctrl-C). Enter käynnistää sen uudelleen.",
     crashed: "Ohjelma kaatui virheeseen:",
   };
   function ended(status) {
-    return "Ohjelma päättyi, paluuarvo " + status +
-      ". Paina Enter, niin se käynnistyy uudelleen.";
+    return "Ohjelma päättyi (paluuarvo " + status + "). Enter käynnistää sen uudelleen.";
   }
 
   var statusLine = document.getElementById("status");
