@@ -24,7 +24,9 @@
 //
 // The status line says whether the program is running, waits for input or
 // has ended, and with what exit status. After the end, Enter or the
-// button runs the dialogue again.
+// button runs the dialogue again. Beside the console, the table of reads
+// shows what each of the program's reads did to std::cin, as the
+// program's own stream reports it (web/observer.cpp; below).
 (function () {
   "use strict";
 
