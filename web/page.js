@@ -214,8 +214,13 @@
       start();
       return;
     }
-    show(text + "\n");
-    handOver(run, encoder.encode(text + "\n"));
+    type(text + "\n");
+  }
+
+  // Text handed to the program as typed: echoed, then its bytes.
+  function type(text) {
+    show(text);
+    handOver(run, encoder.encode(text));
   }
 
   // Ctrl-D: the end of input at the start of a line; elsewhere the line so
@@ -229,8 +234,7 @@
     if (text === "") {
       endOfInput(run);
     } else {
-      show(text);
-      handOver(run, encoder.encode(text));
+      type(text);
     }
   }
 
@@ -353,20 +357,24 @@
   }
 
   function stateWords(state) {
-    var set = STATE_BITS.filter(function (bit) { return state & bit[0]; })
+    return STATE_BITS.filter(function (bit) { return state & bit[0]; })
       .map(function (bit) { return bit[1]; });
-    return set;
   }
 
   // A formatted read's sentry first takes the white space before the
   // answer: the taken bytes up to the first that is not white space.
-  function parts(read) {
+  function skippedCount(read) {
     var skipped = 0;
     if (read.index < FORMATTED) {
       while (skipped < read.taken.length && isSpace(read.taken[skipped])) {
         skipped += 1;
       }
     }
+    return skipped;
+  }
+
+  function parts(read) {
+    var skipped = skippedCount(read);
     return { skipped: read.taken.slice(0, skipped), taken: read.taken.slice(skipped) };
   }
 
@@ -464,7 +472,7 @@
     var bytes = handedOver(current, 0, SHOWN_AT_MOST + 1);
     var owners = [];
     current.reads.list.forEach(function (read) {
-      var skipped = parts(read).skipped.length;
+      var skipped = skippedCount(read);
       for (var i = 0; i < read.taken.length && owners.length < SHOWN_AT_MOST; i++) {
         owners.push({ read: read.index, skipped: i < skipped });
       }
@@ -524,8 +532,7 @@
     field.value = "";
     lines.forEach(function (line) {
       if (running()) {
-        show(line + "\n");
-        handOver(run, encoder.encode(line + "\n"));
+        type(line + "\n");
       }
     });
     field.value = rest;
