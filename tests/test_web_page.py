@@ -73,6 +73,13 @@ def wait_until(condition, what):
         time.sleep(0.05)
 
 
+def opened_session(test):
+    """A session on the page, its first prompt shown."""
+    session = BrowserSession(test)
+    session.expect(session.shown(PROMPTS[0]))
+    return session
+
+
 def element(element_id):
     from selenium.webdriver.common.by import By
     return Browser.get().find_element(By.ID, element_id)
@@ -145,8 +152,8 @@ class BatchTest(unittest.TestCase):
 
     def run_rows(self, cases=CASES):
         driver = Browser.get()
-        with BrowserSession(self) as session:  # the page, loaded
-            session.expect(session.shown(PROMPTS[0]))
+        with opened_session(self):  # the page, loaded
+            pass
         for name, (stdin, answers) in cases.items():
             with self.subTest(name):
                 output, status = driver.execute_async_script(
@@ -176,6 +183,12 @@ def paste(text):
 def hex_bytes(data):
     """Bytes as the page's data attributes give them: "33 2e"."""
     return " ".join(f"{byte:02x}" for byte in data)
+
+
+def row_facts(skipped, taken, state, waited):
+    """A row of READ_CASES as the page's row gives it in its data
+    attributes: skipped, taken, state, waited."""
+    return [hex_bytes(skipped), hex_bytes(taken), state, "yes" if waited else "no"]
 
 
 # What each of the five reads does, for lines typed one by one (None: the
@@ -257,8 +270,7 @@ class ReadsTableTest(unittest.TestCase):
 
     def test_each_read_as_it_returns(self):
         for name, (lines, marks, rows, unread) in READ_CASES.items():
-            with self.subTest(name), BrowserSession(self) as session:
-                session.expect(session.shown(PROMPTS[0]))
+            with self.subTest(name), opened_session(self) as session:
                 for number, line in enumerate([*lines, "end"]):
                     expected = marks[number]
                     if expected is None:
@@ -270,13 +282,9 @@ class ReadsTableTest(unittest.TestCase):
                                      f"before line {number + 1}")
                     # The reads before the one that waits have returned.
                     for index, row in enumerate(self.rows()[:expected - 1]):
-                        skipped, taken, state, waited = rows[index]
-                        self.assertEqual(row, [hex_bytes(skipped), hex_bytes(taken), state,
-                                               "yes" if waited else "no"], f"read {index + 1}")
+                        self.assertEqual(row, row_facts(*rows[index]), f"read {index + 1}")
                     session.type(b"\x04" if line is None else line.encode() + b"\n")
-                self.assertEqual(self.rows(), [
-                    [hex_bytes(skipped), hex_bytes(taken), state, "yes" if waited else "no"]
-                    for skipped, taken, state, waited in rows])
+                self.assertEqual(self.rows(), [row_facts(*row) for row in rows])
                 self.assertEqual(element("unread").get_attribute("data-bytes"), hex_bytes(unread))
 
     def test_rows_are_empty_until_their_reads_return(self):
@@ -290,17 +298,13 @@ class ReadsTableTest(unittest.TestCase):
             self.assertFalse(element("unread").is_displayed())
 
     def session(self):
-        session = BrowserSession(self)
-        session.expect(session.shown(PROMPTS[0]))
-        return session
+        return opened_session(self)
 
 
 class WebPageTest(unittest.TestCase):
 
     def session(self):
-        session = BrowserSession(self)
-        session.expect(session.shown(PROMPTS[0]))
-        return session
+        return opened_session(self)
 
     def test_package_holds_the_page_and_the_documents(self):
         with zipfile.ZipFile(package) as archive:
@@ -471,9 +475,7 @@ class PhoneTest(unittest.TestCase):
         driver.get("about:blank")
 
     def session(self):
-        session = BrowserSession(self)
-        session.expect(session.shown(PROMPTS[0]))
-        return session
+        return opened_session(self)
 
     def enter(self):
         """Enter, as an on-screen keyboard sends it: a key."""
