@@ -1,13 +1,11 @@
-"""What binutils read off the built program: its ELF headers with
-readelf, a PE file's symbols with objdump, and its version resource.
+"""What the built program is as a file, read as data: an ELF file's
+headers, segments, dynamic section and notes with pyelftools (Debian's
+python3-pyelftools), a PE file's headers, imports and version resource
+with pefile (python3-pefile). The code itself is read with GNU objdump.
 
-  DIALOGUE_READELF  readelf
   DIALOGUE_OBJDUMP  objdump for the program's target (GNU's)
 """
 
-import os
-import re
-import struct
 import subprocess
 
 
@@ -19,47 +17,94 @@ def tool_output(*command):
     return done.stdout
 
 
-def elf_section_names(path):
-    """The section names of an ELF file, as readelf lists them."""
-    listed = tool_output(os.environ["DIALOGUE_READELF"], "--section-headers", "--wide", path)
-    return set(re.findall(r"^\s*\[\s*\d+\]\s+(\S+)", listed, re.M))
+def is_elf(path):
+    with open(path, "rb") as file:
+        return file.read(4) == b"\x7fELF"
 
 
-def elf_segment_types(path):
-    """The program header types of an ELF file (LOAD, INTERP, ...), as
-    readelf names them."""
-    listed = tool_output(os.environ["DIALOGUE_READELF"], "--program-headers", "--wide", path)
-    return re.findall(r"^\s+([A-Z][A-Z_0-9]+)\s+0x", listed, re.M)
+# The GNU property notes' control-flow features, by machine: the property
+# type and its bits (the ELF ABIs' values, which pyelftools may not name).
+CONTROL_FLOW_PROPERTIES = {
+    "EM_X86_64": (0xc0000002, {"IBT": 1, "SHSTK": 2}),
+    "EM_AARCH64": (0xc0000000, {"BTI": 1, "PAC": 2}),
+}
+_PROPERTY_NAMES = {"GNU_PROPERTY_X86_FEATURE_1_AND": 0xc0000002,
+                   "GNU_PROPERTY_AARCH64_FEATURE_1_AND": 0xc0000000}
 
 
-def elf_facts(path):
-    """(type, program header types, number of shared libraries needed) of
-    an ELF file, as readelf reads them: type DYN is position-independent."""
-    readelf = os.environ["DIALOGUE_READELF"]
-    header = tool_output(readelf, "--file-header", "--wide", path)
-    kind = re.search(r"^\s*Type:\s+(\w+)", header, re.M).group(1)
-    dynamic = tool_output(readelf, "--dynamic", "--wide", path)
-    return kind, elf_segment_types(path), len(re.findall(r"\(NEEDED\)", dynamic))
+class ElfFacts:
+    """An ELF file's facts: type ("DYN" is position-independent), machine
+    ("EM_X86_64"), segment types ("LOAD", "INTERP", ...), section names,
+    the shared libraries it needs, whether it is bound at start-up
+    (BIND_NOW), and the control-flow features its GNU property note names
+    (None where it has no such property)."""
+
+    def __init__(self, path):
+        from elftools.elf.elffile import ELFFile
+        with open(path, "rb") as file:
+            elf = ELFFile(file)
+            self.type = elf.header.e_type.removeprefix("ET_")
+            self.machine = elf.header.e_machine
+            self.segment_types = [segment.header.p_type.removeprefix("PT_")
+                                  for segment in elf.iter_segments()]
+            self.section_names = {section.name for section in elf.iter_sections()}
+            self.needed, self.bind_now = [], False
+            dynamic = elf.get_section_by_name(".dynamic")
+            for tag in dynamic.iter_tags() if dynamic else ():
+                if tag.entry.d_tag == "DT_NEEDED":
+                    self.needed.append(tag.needed)
+                elif tag.entry.d_tag == "DT_FLAGS" and tag.entry.d_val & 0x8:  # DF_BIND_NOW
+                    self.bind_now = True
+            self.control_flow_features = self._features(elf)
+
+    def _features(self, elf):
+        if self.machine not in CONTROL_FLOW_PROPERTIES:
+            return None
+        wanted, bits = CONTROL_FLOW_PROPERTIES[self.machine]
+        section = elf.get_section_by_name(".note.gnu.property")
+        for note in section.iter_notes() if section else ():
+            if note["n_type"] != "NT_GNU_PROPERTY_TYPE_0":
+                continue
+            for prop in note["n_desc"]:
+                kind = _PROPERTY_NAMES.get(prop["pr_type"], prop["pr_type"])
+                if kind != wanted:
+                    continue
+                data = prop["pr_data"]
+                value = int.from_bytes(data[:4], "little") if isinstance(data, bytes) else data
+                return {name for name, bit in bits.items() if value & bit}
+        return None
 
 
-def pe_has_symbols(path):
-    """Whether a PE file carries a symbol table, as objdump reads it."""
-    return "no symbols" not in tool_output(os.environ["DIALOGUE_OBJDUMP"], "--syms", path)
+class PeFacts:
+    """A PE file's facts: machine ("IMAGE_FILE_MACHINE_I386"), PE32 or
+    PE32+, subsystem ("IMAGE_SUBSYSTEM_WINDOWS_CUI"), the DLLs it imports,
+    its DLL characteristics' flags ("DYNAMIC_BASE", "NX_COMPAT"), whether
+    it carries a symbol table, and its version resource: the fixed file
+    version and the string values."""
 
-
-def version_strings(data):
-    """The version resource's fixed file version and its string values."""
-    signature = data.find(struct.pack("<I", 0xFEEF04BD))
-    if signature < 0:
-        raise AssertionError("no version resource")
-    high, low = struct.unpack_from("<II", data, signature + 8)
-    fixed = (high >> 16, high & 0xFFFF, low >> 16, low & 0xFFFF)
-    values = {}
-    for key in ("FileDescription", "FileVersion", "OriginalFilename",
-                "ProductName", "ProductVersion"):
-        # A String entry: its key and its value in UTF-16, each ended by a
-        # NUL and the value aligned to four bytes.
-        match = re.search(re.escape(key.encode("utf-16-le")) + rb"\0\0(?:\0\0)?"
-                          + rb"((?:[^\0].|\0[^\0])*?)\0\0", data, re.S)
-        values[key] = match and match.group(1).decode("utf-16-le")
-    return fixed, values
+    def __init__(self, path):
+        import pefile
+        pe = pefile.PE(path)
+        try:
+            self.machine = pefile.MACHINE_TYPE.get(pe.FILE_HEADER.Machine)
+            self.is_pe32 = pe.OPTIONAL_HEADER.Magic == pefile.OPTIONAL_HEADER_MAGIC_PE
+            self.subsystem = pefile.SUBSYSTEM_TYPE.get(pe.OPTIONAL_HEADER.Subsystem)
+            self.imports = [entry.dll.decode() for entry in
+                            getattr(pe, "DIRECTORY_ENTRY_IMPORT", [])]
+            self.dll_characteristics = {
+                name.removeprefix("IMAGE_DLLCHARACTERISTICS_")
+                for name, value in pefile.DLL_CHARACTERISTICS.items()
+                if isinstance(name, str) and pe.OPTIONAL_HEADER.DllCharacteristics & value}
+            self.has_symbols = (pe.FILE_HEADER.PointerToSymbolTable != 0
+                                and pe.FILE_HEADER.NumberOfSymbols > 0)
+            self.fixed_version, self.version_strings = None, {}
+            for fixed in getattr(pe, "VS_FIXEDFILEINFO", []):
+                self.fixed_version = (fixed.FileVersionMS >> 16, fixed.FileVersionMS & 0xFFFF,
+                                      fixed.FileVersionLS >> 16, fixed.FileVersionLS & 0xFFFF)
+            for info in getattr(pe, "FileInfo", []):
+                for entry in info:
+                    for table in getattr(entry, "StringTable", []):
+                        self.version_strings.update(
+                            {key.decode(): value.decode() for key, value in table.entries.items()})
+        finally:
+            pe.close()

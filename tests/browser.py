@@ -1,10 +1,10 @@
 """The page in a real browser: headless Chromium, driven by Selenium
 (Debian's chromium, chromium-driver and python3-selenium), and a session
-on it with the interface of dialogue.Session, so that the scenarios of the
+on it with the interface of session.Session, so that the scenarios of the
 pipe, terminal and console tests run on the page as they are.
 
-  DIALOGUE_CHROMIUM      chromium
-  DIALOGUE_CHROMEDRIVER  chromedriver
+  DIALOGUE_CHROMIUM      chromium, where Browser.chromium is not set
+  DIALOGUE_CHROMEDRIVER  chromedriver, where Browser.chromedriver is not set
 """
 
 import json
@@ -13,7 +13,7 @@ import re
 import tempfile
 import unittest
 
-from dialogue import PolledSession
+from session import PolledSession
 
 # What the page's status line says (web/page.js).
 WAITING = "Ohjelma odottaa syötettä. Kirjoita rivi ja paina Enter."
@@ -30,6 +30,8 @@ class Browser:
 
     driver = None
     _profile = None
+    # The programs, for a script that starts the browser outside CTest.
+    chromium = chromedriver = None
 
     @classmethod
     def get(cls):
@@ -38,7 +40,7 @@ class Browser:
             from selenium.webdriver.chrome.service import Service
             cls._profile = tempfile.TemporaryDirectory()
             options = webdriver.ChromeOptions()
-            options.binary_location = os.environ["DIALOGUE_CHROMIUM"]
+            options.binary_location = cls.chromium or os.environ["DIALOGUE_CHROMIUM"]
             # No background connections of Chromium's own, which would
             # count as the page's; a profile of the test's own.
             for argument in ("--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
@@ -51,7 +53,8 @@ class Browser:
                 options.add_argument("--no-sandbox")
             options.set_capability("goog:loggingPrefs", {"performance": "ALL", "browser": "ALL"})
             cls.driver = webdriver.Chrome(
-                service=Service(os.environ["DIALOGUE_CHROMEDRIVER"]), options=options)
+                service=Service(cls.chromedriver or os.environ["DIALOGUE_CHROMEDRIVER"]),
+                options=options)
             cls.driver.set_page_load_timeout(60)
             cls.driver.set_script_timeout(60)
             unittest.addModuleCleanup(cls.stop)

@@ -9,19 +9,47 @@ it starts from a copy of the clone or from the source tarball.
 """
 
 import contextlib
+import hashlib
 import os
 import shutil
 import subprocess
 import tarfile
 import tempfile
 
-SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.realpath(__file__)))
+from documents import SOURCE_DIR
 
-# Packages and tarballs are made here as the workflow makes them, but for
-# a SOURCE_DATE_EPOCH of the caller's, which would hide where their times
-# come from.
-PACKING_ENVIRONMENT = {name: value for name, value in os.environ.items()
-                       if name != "SOURCE_DATE_EPOCH"}
+
+def packing_environment():
+    """This environment, in which packages and tarballs are made as the
+    workflow makes them, but without a SOURCE_DATE_EPOCH of the caller's,
+    which would hide where their times come from."""
+    return {name: value for name, value in os.environ.items() if name != "SOURCE_DATE_EPOCH"}
+
+
+def assert_checksum_file(test, path):
+    """path.sha256 beside a release file holds its SHA256 and its name,
+    as sha256sum -c reads them."""
+    with open(path + ".sha256") as file:
+        checksum, name = file.read().split()
+    with open(path, "rb") as file:
+        test.assertEqual(checksum, hashlib.sha256(file.read()).hexdigest())
+    test.assertEqual(name, os.path.basename(path))
+
+
+def assert_same_release(test, first, second):
+    """Two builds made the same bytes: the release file and its checksum
+    file. Where they differ, diffoscope (DIALOGUE_DIFFOSCOPE, if found)
+    shows how."""
+    def same(suffix):
+        with open(first + suffix, "rb") as one, open(second + suffix, "rb") as other:
+            return one.read() == other.read()
+    if same("") and same(".sha256"):
+        return
+    diffoscope = os.environ.get("DIALOGUE_DIFFOSCOPE") or shutil.which("diffoscope")
+    shown = (subprocess.run([diffoscope, "--text", "-", first, second],
+                            capture_output=True, text=True, timeout=300).stdout
+             if diffoscope else "(diffoscope, Debian package diffoscope, would show how)")
+    test.fail(f"a second build made another {os.path.basename(first)}:\n{shown}")
 
 
 def other_settings(home):
@@ -31,7 +59,7 @@ def other_settings(home):
     umask = os.umask(0o022)
     os.umask(umask)
     umask = 0o002 if umask == 0o022 else 0o022
-    environment = dict(PACKING_ENVIRONMENT)
+    environment = packing_environment()
     # UTC+14, which no builder is likely to be in; POSIX spelling, which
     # needs no time zone database.
     environment["TZ"] = "XYZ-14"
@@ -107,7 +135,7 @@ def source_tarball_name():
     return f"kysely-{os.environ['DIALOGUE_VERSION']}"
 
 
-def make_source_tarball(into, source=SOURCE_DIR, env=PACKING_ENVIRONMENT, **settings):
+def make_source_tarball(into, source=SOURCE_DIR, env=None, **settings):
     """Makes the source tarball of a clone in into, as the target
     source_package makes it; returns its path. settings are
     subprocess.run's, such as umask and user."""
@@ -115,7 +143,8 @@ def make_source_tarball(into, source=SOURCE_DIR, env=PACKING_ENVIRONMENT, **sett
         [os.environ["DIALOGUE_CMAKE"], f"-DSOURCE_DIR={source}", f"-DOUTPUT_DIR={into}",
          f"-DTOP={source_tarball_name()}", "-P",
          os.path.join(source, "cmake", "make-source-tarball.cmake")],
-        capture_output=True, text=True, timeout=300, env=env, **settings)
+        capture_output=True, text=True, timeout=300, env=env or packing_environment(),
+        **settings)
     if made.returncode != 0:
         raise AssertionError(f"making the source tarball failed:\n{made.stdout}{made.stderr}")
     return os.path.join(into, source_tarball_name() + ".tar.gz")

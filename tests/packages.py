@@ -1,13 +1,15 @@
-"""What the package tests share: the package of this build, where its
-parts lie, how CPack makes it, and what the Debian tools and Python's
-archive modules read off it. (The programs in it: binaries.py.)
+"""What the package tests share: the packages as README.md's "Get it"
+table states them, how CPack makes one, and what the Debian tools and
+Python's archive modules read off it. (The programs in it: binaries.py.)
 
-  DIALOGUE_CPACK             cpack
-  DIALOGUE_PACKAGE_GENERATOR DEB, TGZ or ZIP
-  DIALOGUE_VERSION           the project's version
-  DIALOGUE_PROCESSOR         the processor the build is for, such as x86_64
-  DIALOGUE_PRESET            the configure preset of the build, if any
-  DIALOGUE_DPKG_DEB          dpkg-deb (DEB)
+The table is the statement that the tests check: a package's row names
+its file, with VERSION for the version, and the files it holds, as code
+spans in its "holds" cell. There a span ending in "/" is a folder: the
+first one, if the cell begins with it, is the package's top folder; a
+later one is the folder that the bare names after it are in. A span with
+a "/" inside is a path from the top folder, or from the root where it
+begins with "/"; a bare name is in the last folder named, else in the top
+folder.
 """
 
 import calendar
@@ -22,47 +24,117 @@ import tarfile
 import zipfile
 
 from binaries import tool_output
-from elsewhere import PACKING_ENVIRONMENT, SOURCE_DIR
-from installed import DEBIAN_FILES
+from documents import SOURCE_DIR, markdown_table
+from elsewhere import packing_environment
 
-GENERATOR = os.environ["DIALOGUE_PACKAGE_GENERATOR"]
-VERSION = os.environ["DIALOGUE_VERSION"]
-PRESET = os.environ.get("DIALOGUE_PRESET", "")
-# The processor the build is for, which the tarball's name says.
-MACHINE = os.environ["DIALOGUE_PROCESSOR"]
 
-# The package's file name, and where its parts lie once unpacked.
-LAYOUT = {
-    "DEB": (f"kysely_{VERSION}_amd64.deb",
-            {name: path.lstrip("/") for name, path in DEBIAN_FILES.items()}),
-    "TGZ": (f"kysely-{VERSION}-linux-{MACHINE}.tar.gz", {
-        "program": f"kysely-{VERSION}-linux-{MACHINE}/bin/kysely",
-        "manual page": f"kysely-{VERSION}-linux-{MACHINE}/share/man/man1/kysely.1.gz",
-        "Finnish manual page": f"kysely-{VERSION}-linux-{MACHINE}/share/man/fi/man1/kysely.1.gz",
-        "README": f"kysely-{VERSION}-linux-{MACHINE}/share/doc/kysely/README.md",
-        "Finnish README": f"kysely-{VERSION}-linux-{MACHINE}/share/doc/kysely/README.fi.md",
-        "license": f"kysely-{VERSION}-linux-{MACHINE}/share/doc/kysely/LICENSE",
-        "changelog": f"kysely-{VERSION}-linux-{MACHINE}/share/doc/kysely/CHANGELOG.md"}),
-    "ZIP": (f"kysely-{VERSION}-win32.zip", {
-        "program": f"kysely-{VERSION}-win32/kysely.exe",
-        "launcher": f"kysely-{VERSION}-win32/kysely.cmd",
-        "README": f"kysely-{VERSION}-win32/README.md",
-        "Finnish README": f"kysely-{VERSION}-win32/README.fi.md",
-        "license": f"kysely-{VERSION}-win32/LICENSE",
-        "changelog": f"kysely-{VERSION}-win32/CHANGELOG.md"}),
+def debian_architecture():
+    """This system's Debian architecture, as dpkg names it (amd64)."""
+    return subprocess.run(["dpkg", "--print-architecture"], capture_output=True, text=True,
+                          check=True, timeout=60).stdout.strip()
+
+
+def listed_packages(version):
+    """{file name: the files it holds} of each package in README.md's
+    table, by their paths in the package (a tarball's and a ZIP's under
+    their top folder, a Debian package's from the root)."""
+    packages = {}
+    for system, package, holds in markdown_table("README.md", "system", "package", "holds"):
+        if len(package.code) != 1:
+            raise AssertionError(f"README.md: the row {system.text!r} names no one package")
+        spans = [span.replace("VERSION", version) for span in holds.code]
+        top = spans.pop(0) if spans and spans[0].endswith("/") else ""
+        folder, files = top, []
+        for span in spans:
+            path = span if span.startswith("/") else top + span
+            if span.endswith("/"):
+                folder = path
+            elif "/" in span:
+                files.append(path)
+            else:
+                files.append(folder + span)
+        packages[package.code[0].replace("VERSION", version)] = files
+    return packages
+
+
+def listed_files(name, version):
+    """The files that README.md's table says the package holds."""
+    packages = listed_packages(version)
+    if name not in packages:
+        raise AssertionError(f"README.md's Get it table lists no package {name}, which this "
+                             f"build makes; it lists {', '.join(packages)}")
+    return packages[name]
+
+
+def debian_files(version):
+    """Where the Debian package puts kysely's files, from README.md's
+    table: as the package installs them, and as a distribution's build of
+    the source tarball does."""
+    debian = [name for name in listed_packages(version) if name.endswith(".deb")]
+    if len(debian) != 1:
+        raise AssertionError(f"README.md's Get it table lists {len(debian)} Debian packages")
+    return listed_files(debian[0], version)
+
+
+# Debian's checker at its strictest: every tag it knows, the pedantic,
+# informational and experimental ones too, since kysely's own packaging is
+# small enough to have none; any tag it prints fails the check.
+LINTIAN_POLICY = ("--pedantic", "-I", "-E")
+
+
+def assert_lintian_finds_nothing(test, path, lintian="lintian"):
+    """lintian, under LINTIAN_POLICY, prints no tag for a package or a
+    .changes file. Its own notes, such as one on running as root, go to
+    standard error."""
+    checked = subprocess.run([lintian, *LINTIAN_POLICY, path], capture_output=True,
+                             text=True, timeout=600)
+    test.assertEqual(checked.stdout, "",
+                     f"lintian {' '.join(LINTIAN_POLICY)} {os.path.basename(path)}: "
+                     f"{checked.stderr}")
+    test.assertEqual(checked.returncode, 0, checked.stderr)
+
+
+# What the tests look for in a package, by what each is: a pattern of its
+# path, which fits one of the files that the table lists.
+ROLES = {
+    "program": r"(^|/)(bin/kysely|kysely\.exe)$",
+    "launcher": r"(^|/)kysely\.cmd$",
+    "manual page": r"/man/man1/kysely\.1\.gz$",
+    "Finnish manual page": r"/man/fi/man1/kysely\.1\.gz$",
+    "README": r"(^|/)README\.md$",
+    "Finnish README": r"(^|/)README\.fi\.md$",
+    "license": r"(^|/)(LICENSE|copyright)$",
+    "changelog": r"(^|/)(CHANGELOG\.md|changelog\.gz)$",
 }
-PACKAGE_NAME, PARTS = LAYOUT[GENERATOR]
 
 
-def make_package(cpack_config, into, env=PACKING_ENVIRONMENT, **settings):
-    """Makes the package of a build with CPack; returns its path. settings
-    are subprocess.run's, such as umask and user."""
-    made = subprocess.run([os.environ["DIALOGUE_CPACK"], "-G", GENERATOR, "--config",
+def parts(files):
+    """{what it is: path} of the files that play a part the tests know."""
+    found = {}
+    for role, pattern in ROLES.items():
+        matching = [path for path in files if re.search(pattern, path)]
+        if len(matching) > 1:
+            raise AssertionError(f"more than one {role}: {matching}")
+        if matching:
+            found[role] = matching[0]
+    return found
+
+
+def make_package(cpack_config, into, generator, env=None, **settings):
+    """Makes the package of a build with CPack; returns its path, the one
+    file that it made beside its checksum file. settings are
+    subprocess.run's, such as umask and user."""
+    made = subprocess.run([os.environ["DIALOGUE_CPACK"], "-G", generator, "--config",
                            cpack_config, "-B", into],
-                          capture_output=True, text=True, timeout=300, env=env, **settings)
+                          capture_output=True, text=True, timeout=300,
+                          env=env or packing_environment(), **settings)
     if made.returncode != 0:
         raise AssertionError(f"cpack failed:\n{made.stdout}{made.stderr}")
-    return os.path.join(into, PACKAGE_NAME)
+    packages = [name for name in os.listdir(into)
+                if os.path.isfile(os.path.join(into, name)) and not name.endswith(".sha256")]
+    if len(packages) != 1:
+        raise AssertionError(f"cpack made {packages} in {into}, not one package")
+    return os.path.join(into, packages[0])
 
 
 def gzip_header_facts(path):
@@ -85,7 +157,7 @@ def deb_member_headers(path):
 def deb_tar(path, option="--fsys-tarfile"):
     """A tar archive of a Debian package, as bytes: its files, or with
     --ctrl-tarfile its control files."""
-    return subprocess.run([os.environ["DIALOGUE_DPKG_DEB"], option, path],
+    return subprocess.run([os.environ.get("DIALOGUE_DPKG_DEB", "dpkg-deb"), option, path],
                           capture_output=True, check=True, timeout=60).stdout
 
 
@@ -93,11 +165,11 @@ def archive_listings(path):
     """The archives of a package, each a list of (name, uid, gid) of its
     files and folders in their order: a Debian package's control files
     and its files, the one archive of a tarball or a ZIP."""
-    if GENERATOR == "ZIP":
+    if path.endswith(".zip"):
         with zipfile.ZipFile(path) as archive:
             return [[(info.filename, *zip_unix_owner(info.extra))
                      for info in archive.infolist()]]
-    if GENERATOR == "DEB":
+    if path.endswith(".deb"):
         archives = [tarfile.open(fileobj=io.BytesIO(deb_tar(path, option)))
                     for option in ("--ctrl-tarfile", "--fsys-tarfile")]
     else:
@@ -108,6 +180,19 @@ def archive_listings(path):
             listings.append([(member.name, member.uid, member.gid)
                              for member in archive.getmembers()])
     return listings
+
+
+def package_files(path):
+    """The paths of a package's regular files, as listed_packages gives
+    them: a Debian package's from the root."""
+    if path.endswith(".zip"):
+        with zipfile.ZipFile(path) as archive:
+            return sorted(name for name in archive.namelist() if not name.endswith("/"))
+    archive = (tarfile.open(fileobj=io.BytesIO(deb_tar(path))) if path.endswith(".deb")
+               else tarfile.open(path))
+    with archive:
+        return sorted(("/" + os.path.normpath(member.name) if path.endswith(".deb")
+                       else member.name) for member in archive.getmembers() if member.isfile())
 
 
 def zip_unix_owner(extra):
@@ -151,11 +236,11 @@ def installed_size(data_tar):
 def file_times(path):
     """The set of modification times, in seconds since 1970, that a package
     records for its files and folders."""
-    if GENERATOR == "ZIP":
+    if path.endswith(".zip"):
         with zipfile.ZipFile(path) as archive:
             # Local times, which the packages make at UTC.
             return {calendar.timegm(info.date_time + (0, 0, 0)) for info in archive.infolist()}
-    if GENERATOR == "DEB":
+    if path.endswith(".deb"):
         archive = tarfile.open(fileobj=io.BytesIO(deb_tar(path)))
     else:
         archive = tarfile.open(path)

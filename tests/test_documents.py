@@ -13,14 +13,15 @@ checked: the sentence byte for byte, and the wait through pipes, as in the
 waits_pipe test.
 """
 
-import os
 import re
 import unittest
 
-from dialogue import (NEWLINE, PROMPTS, STDLIB, STDLIB_VERSION, PipeSession, expected_output,
-                      run_batch, run_tests)
+from documents import (FLOAT_TABLES, code_blocks, float_table_rows, markdown_tables, read,
+                       unescape_roff)
+from pipe_session import PipeSession
+from program import (PROMPTS, expected_output, newline, run_batch, run_tests,
+                     standard_library)
 
-SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.realpath(__file__)))
 ECHO_START = "Luvut olivat "
 
 # Each document, its form, and its words for what follows the sentence:
@@ -45,11 +46,6 @@ class Example:
         self.exact = exact  # False where a manual page drops trailing spaces
 
 
-def read(path):
-    with open(os.path.join(SOURCE_DIR, path), encoding="utf-8") as file:
-        return file.read()
-
-
 def session_of(lines):
     """The typed lines and the written lines of a sample session."""
     prompts = [prompt.decode().rstrip() for prompt in PROMPTS]
@@ -72,30 +68,20 @@ def claim(text, words, where):
 
 
 def markdown_examples(path, words):
-    text = read(path)
     examples = []
-    for number, block in enumerate(re.findall(r"^```\n(.*?)^```$", text, re.M | re.S)):
+    for number, block in enumerate(code_blocks(path)):
         if block.startswith(PROMPTS[0].decode()):
             typed, written = session_of(block.splitlines())
             examples.append(Example(f"{path}: session {number}", typed, written))
-    for line in text.splitlines():
-        cells = [cell.strip() for cell in line.strip().strip("|").split("|")]
-        if len(cells) < 3 or not cells[1].startswith(f"`{ECHO_START}"):
-            continue
-        where = f"{path}: row {cells[0]!r}"
-        examples.append(Example(where, re.findall(r"`([^`]*)`", cells[0]),
-                                [cells[1].strip("`")], claim(cells[2], words, where)))
+    for table in markdown_tables(path):
+        for row in table[1:]:
+            if len(row) < 3 or not row[1].text.startswith(ECHO_START) or not row[1].code:
+                continue
+            where = f"{path}: row {row[0].text!r}"
+            examples.append(Example(where, row[0].code, [row[1].code[0]],
+                                    claim(row[2].text, words, where)))
     return examples
 
-
-def unescape(roff):
-    """Text of roff input: font changes dropped, the escapes used here
-    written as their characters."""
-    roff = re.sub(r"\\f[BIRP]", "", roff)
-    for escape, character in (("\\-", "-"), ("\\(hy", "-"), ("\\(aq", "'"), ("\\(dq", '"'),
-                              ("\\&", ""), ("\\|", ""), ("\\e", "\\")):
-        roff = roff.replace(escape, character)
-    return roff
 
 
 def bold_texts(line):
@@ -103,13 +89,13 @@ def bold_texts(line):
     the \\fB ... \\fP spans that po4a writes in their place."""
     match = re.match(r"\.(B|BR|RB|BI|IB)\s+(.*)", line)
     if not match:
-        return [unescape(span) for span in re.findall(r"\\fB(.*?)\\f[PR]", line)]
+        return [unescape_roff(span) for span in re.findall(r"\\fB(.*?)\\f[PR]", line)]
     arguments = [argument[1].replace('""', '"') if argument[1] is not None else argument[2]
                  for argument in re.finditer(r'"((?:[^"]|"")*)"|(\S+)', match.group(2))]
     if match.group(1) == "B":
-        return [unescape(" ".join(arguments))]
+        return [unescape_roff(" ".join(arguments))]
     first = 0 if match.group(1).startswith("B") else 1
-    return [unescape(argument) for argument in arguments[first::2]]
+    return [unescape_roff(argument) for argument in arguments[first::2]]
 
 
 def man_examples(path, words):
@@ -126,7 +112,7 @@ def man_examples(path, words):
             blocks.append((number, block))
             block = None
         elif block is not None:
-            block.append(unescape(line))
+            block.append(unescape_roff(line))
     for number, block in blocks:
         if block and block[0].rstrip() == PROMPTS[0].decode().rstrip():
             typed, written = session_of(block)
@@ -143,10 +129,10 @@ def man_examples(path, words):
     for number, entry in entries:
         if not entry or f".EX\n{ECHO_START}" not in "\n".join(entry):
             continue
-        sentence = unescape(entry[entry.index(".EX") + 1])
-        after = " ".join(unescape(line) for line in entry[entry.index(".EE") + 1:]
+        sentence = unescape_roff(entry[entry.index(".EX") + 1])
+        after = " ".join(unescape_roff(line) for line in entry[entry.index(".EE") + 1:]
                          if not line.startswith("."))
-        where = f"{path}:{number + 1}: {unescape(entry[0])!r}"
+        where = f"{path}:{number + 1}: {unescape_roff(entry[0])!r}"
         examples.append(Example(where, bold_texts(entry[0]), [sentence],
                                 claim(after, words, where)))
     return examples
@@ -157,44 +143,6 @@ def examples_of(path):
     return (markdown_examples if form == "markdown" else man_examples)(path, words)
 
 
-# The READMEs that hold the table of float inputs, by library.
-FLOAT_TABLES = ("README.md", "README.fi.md")
-
-
-def float_table_rows(path, stdlib, version):
-    """The rows of a README's table of float inputs, for one library and
-    version: (the input, the float and the character that the sentence
-    then shows), the first two code spans of the library's cell. Its
-    columns are "libstdc++", "libc++ A to B" (or "A–B") and "libc++ A",
-    which holds from A on."""
-    lines = read(path).splitlines()
-    header = next((number for number, line in enumerate(lines)
-                   if line.startswith("|") and "| libstdc++ |" in line), None)
-    if header is None:
-        raise AssertionError(f"{path}: no table of float inputs")
-    headers = [cell.strip() for cell in lines[header].strip().strip("|").split("|")]
-    column = None
-    for index, name in enumerate(headers[1:], 1):
-        match = re.fullmatch(r"(\S+) (\d+)(?:(?: to |–)(\d+))?", name)
-        if name == stdlib or (match and match.group(1) == stdlib and
-                              int(match.group(2)) <= version <= int(match.group(3) or version)):
-            column = index
-    if column is None:
-        raise AssertionError(f"{path}: no column of the float table for {stdlib} {version}")
-    rows = []
-    for line in lines[header + 2:]:
-        if not line.startswith("|"):
-            break
-        cells = [cell.strip() for cell in line.strip().strip("|").split("|")]
-        value = re.findall(r"`([^`]*)`", cells[0])[0]
-        spans = re.findall(r"`([^`]*)`", cells[column])
-        if len(spans) < 2:
-            raise AssertionError(f"{path}: the float table's cell for {value!r} and {stdlib} "
-                                 f"does not begin with the float and the character")
-        rows.append((value, spans[0], spans[1]))
-    return rows
-
-
 class FloatTableTest(unittest.TestCase):
     """Each row of the READMEs' table of float inputs, run through the
     program: `5`, the input and `z` on lines of their own give the float
@@ -202,7 +150,7 @@ class FloatTableTest(unittest.TestCase):
 
     def test_each_row_for_this_library(self):
         for path in FLOAT_TABLES:
-            for value, floating, character in float_table_rows(path, STDLIB, STDLIB_VERSION):
+            for value, floating, character in float_table_rows(path, *standard_library()):
                 with self.subTest(path=path, input=value):
                     result = run_batch(f"5\n{value}\nz\n".encode())
                     self.assertEqual(result.stdout,
@@ -240,7 +188,7 @@ class DocumentTest(unittest.TestCase):
                     result = runs[typed]
                     self.assertEqual(result.returncode, 0)
                     self.assertEqual(result.stderr, b"")
-                    lines = result.stdout.split(NEWLINE)
+                    lines = result.stdout.split(newline())
                     self.assertEqual(lines[-1], b"", "the output ends with a line end")
                     lines = [line.decode() for line in lines[:-1]]
                     if len(example.written) == 1:

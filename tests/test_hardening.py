@@ -17,8 +17,9 @@ binary tools can read it off the file:
 
 Stack clash protection, the _FORTIFY_SOURCE level and libstdc++'s
 assertions leave no trace in this program's main, so they are not read.
+The file's headers are read with pyelftools and pefile (binaries.py), the
+code with objdump.
 
-  DIALOGUE_READELF  readelf (ELF)
   DIALOGUE_OBJDUMP  GNU objdump for the program's target
 """
 
@@ -27,22 +28,21 @@ import os
 import re
 import unittest
 
-from binaries import tool_output
-from dialogue import PROGRAM, run_tests
+from binaries import CONTROL_FLOW_PROPERTIES, ElfFacts, PeFacts, is_elf, tool_output
+from program import program, run_tests
 
-with open(PROGRAM, "rb") as program_file:
-    IS_ELF = program_file.read(4) == b"\x7fELF"
+PROGRAM = program()
+IS_ELF = is_elf(PROGRAM)
+FACTS = ElfFacts(PROGRAM) if IS_ELF else PeFacts(PROGRAM)
 # 32-bit Windows names C symbols with a leading underscore.
 MAIN = "main" if IS_ELF else "_main"
-# The machine, as readelf names it.
-MACHINE = (re.search(r"^\s*Machine:\s+(.+?)\s*$",
-                     tool_output(os.environ["DIALOGUE_READELF"], "-hW", PROGRAM),
-                     re.M).group(1) if IS_ELF else None)
-X86_64, AARCH64 = "Advanced Micro Devices X86-64", "AArch64"
-# Each machine's control-flow features, as readelf names them in the
-# GNU property note.
-PROPERTY_FEATURES = {X86_64: ("x86 feature", ("IBT", "SHSTK")),
-                     AARCH64: ("AArch64 feature", ("BTI", "PAC"))}
+# What each processor's own control-flow protection makes the first
+# instruction of main, and the flag that makes it.
+FIRST_INSTRUCTION = {
+    "EM_X86_64": (r"^endbr64\b", "is not marked for indirect branches (-fcf-protection)"),
+    "EM_AARCH64": (r"^(paciasp|bti)\b", "neither signs its return address nor is a BTI "
+                                        "landing pad (-mbranch-protection=standard)"),
+}
 
 
 @functools.lru_cache(maxsize=None)
@@ -69,50 +69,32 @@ class HardeningTest(unittest.TestCase):
         self.assertIsNotNone(match, "main not found")
         return match.group(1).strip()
 
-    @unittest.skipUnless(MACHINE == X86_64, "x86-64's landing pads")
-    def test_main_is_a_landing_pad_on_x86_64(self):
-        self.assertRegex(self.first_instruction_of_main(), r"^endbr64\b",
-                         "main is not marked for indirect branches (-fcf-protection)")
+    @unittest.skipUnless(IS_ELF and FACTS.machine in FIRST_INSTRUCTION,
+                         "a processor with control-flow protection")
+    def test_main_begins_with_the_processors_control_flow_protection(self):
+        pattern, fault = FIRST_INSTRUCTION[FACTS.machine]
+        self.assertRegex(self.first_instruction_of_main(), pattern, f"main {fault}")
 
-    @unittest.skipUnless(MACHINE == AARCH64, "aarch64's branch protection")
-    def test_main_signs_its_return_address_on_aarch64(self):
-        self.assertRegex(self.first_instruction_of_main(), r"^(paciasp|bti)\b",
-                         "main neither signs its return address nor is a BTI landing pad "
-                         "(-mbranch-protection=standard)")
-
-    @unittest.skipUnless(MACHINE in PROPERTY_FEATURES, "a machine with control-flow features")
+    @unittest.skipUnless(IS_ELF and FACTS.machine in CONTROL_FLOW_PROPERTIES,
+                         "a machine with control-flow features")
     def test_property_note_names_both_features(self):
-        label, features = PROPERTY_FEATURES[MACHINE]
-        notes = tool_output(os.environ["DIALOGUE_READELF"], "-nW", PROGRAM)
-        # "Properties: AArch64 feature: BTI, PAC", on the note's line or
-        # the next.
-        marked = re.search(rf"\b{label}:\s*(.*)$", notes, re.M)
-        if not marked:
-            self.skipTest(f"no {label} property: the toolchain's runtime objects lack "
+        if FACTS.control_flow_features is None:
+            self.skipTest("no control-flow property: the toolchain's runtime objects lack "
                           "the marking, so the linker leaves it out")
-        named = [word.strip() for word in marked.group(1).split(",")]
-        for feature in features:
-            self.assertIn(feature, named, f"the program is not marked for {feature}")
+        for feature in CONTROL_FLOW_PROPERTIES[FACTS.machine][1]:
+            self.assertIn(feature, FACTS.control_flow_features,
+                          f"the program is not marked for {feature}")
 
     @unittest.skipUnless(IS_ELF, "an ELF program's segments and dynamic section")
     def test_elf_is_position_independent_with_full_relro(self):
-        readelf = os.environ["DIALOGUE_READELF"]
-        self.assert_shows(r"Type:\s+DYN\b", tool_output(readelf, "-hW", PROGRAM),
-                          "not position-independent")
-        self.assert_shows(r"^\s*GNU_RELRO\b", tool_output(readelf, "-lW", PROGRAM),
-                          "no GNU_RELRO segment")
-        self.assert_shows(r"\(FLAGS\)\s+.*\bBIND_NOW\b", tool_output(readelf, "-dW", PROGRAM),
-                          "not bound at start-up (BIND_NOW)")
+        self.assertEqual(FACTS.type, "DYN", "not position-independent")
+        self.assertIn("GNU_RELRO", FACTS.segment_types, "no GNU_RELRO segment")
+        self.assertTrue(FACTS.bind_now, "not bound at start-up (BIND_NOW)")
 
     @unittest.skipIf(IS_ELF, "a Windows program's DLL characteristics")
     def test_windows_program_has_aslr_and_dep(self):
-        headers = tool_output(os.environ["DIALOGUE_OBJDUMP"], "-p", PROGRAM)
-        characteristics = re.search(r"^DllCharacteristics\s+[0-9a-f]+\n((?:\t+\w+\n)*)",
-                                    headers, re.M | re.I)
-        self.assertIsNotNone(characteristics, "no DllCharacteristics")
-        flags = characteristics.group(1).split()
-        self.assertIn("DYNAMIC_BASE", flags)
-        self.assertIn("NX_COMPAT", flags)
+        self.assertIn("DYNAMIC_BASE", FACTS.dll_characteristics)
+        self.assertIn("NX_COMPAT", FACTS.dll_characteristics)
 
 
 if __name__ == "__main__":

@@ -12,12 +12,12 @@ import shutil
 import subprocess
 import unittest
 
-PACKAGE = os.environ["DIALOGUE_PACKAGE"]
-# The installed program is the one the shared helpers run.
-os.environ["DIALOGUE_PROGRAM"] = "/usr/bin/kysely"
+from packages import assert_lintian_finds_nothing, debian_files
+from program import expected_output, run_batch, run_tests
 
-from dialogue import expected_output, run_batch, run_tests  # noqa: E402
-from installed import DEBIAN_FILES  # noqa: E402
+PACKAGE = os.environ["DIALOGUE_PACKAGE"]
+# The version that the package's name gives.
+VERSION = os.path.basename(PACKAGE).split("_")[1]
 
 APT_ENVIRONMENT = {**os.environ, "DEBIAN_FRONTEND": "noninteractive"}
 
@@ -47,7 +47,7 @@ class InstalledPackageTest(unittest.TestCase):
         run("apt-get", "purge", "-y", "-q", "kysely", env=APT_ENVIRONMENT)
 
     def test_program_runs_the_dialogue(self):
-        result = run_batch(b"5\n3.14\nx\n\n")
+        result = run_batch(b"5\n3.14\nx\n\n", program_path="/usr/bin/kysely")
         self.assertEqual(result.stdout, expected_output("5", "3.14", b"x"))
         self.assertEqual(result.stderr, b"")
         self.assertEqual(result.returncode, 0)
@@ -56,7 +56,7 @@ class InstalledPackageTest(unittest.TestCase):
         status = run("dpkg-query", "-W", "-f=${Status}", "kysely")
         self.assertEqual(status.stdout, "install ok installed")
         files = run("dpkg-query", "-L", "kysely").stdout.split()
-        for path in DEBIAN_FILES.values():
+        for path in debian_files(VERSION):
             self.assertIn(path, files)
             self.assertTrue(os.path.exists(path), path)
 
@@ -75,11 +75,7 @@ class InstalledPackageTest(unittest.TestCase):
         lintian = shutil.which("lintian")
         if not lintian:
             raise AssertionError("lintian is missing (Debian package lintian)")
-        result = run(lintian, "--pedantic", "-I", "-E", PACKAGE)
-        # Tags go to stdout; lintian's own notes, such as one on running
-        # as root, to stderr.
-        self.assertEqual(result.stdout, "", f"lintian: {result.stderr}")
-        self.assertEqual(result.returncode, 0, result.stderr)
+        assert_lintian_finds_nothing(self, PACKAGE, lintian)
 
 
 if __name__ == "__main__":

@@ -1,17 +1,17 @@
-"""Debian's package checker, `lintian --pedantic`, finds nothing in the
-Debian package of this build. Where lintian is missing, the test is
-reported as skipped.
+"""Debian's package checker, lintian at its strictest (packages.py,
+LINTIAN_POLICY), finds nothing in the Debian package of this build. Where
+lintian is missing, the test is reported as skipped.
 
-  DIALOGUE_LINTIAN  lintian, if found; and what packages.py takes
+  DIALOGUE_LINTIAN  lintian, if found
+  DIALOGUE_CPACK, DIALOGUE_CPACK_CONFIG  cpack and the build's configuration
 """
 
 import os
-import subprocess
 import tempfile
 import unittest
 
-from dialogue import run_tests
-from packages import make_package
+from packages import assert_lintian_finds_nothing, make_package
+from program import run_tests
 
 
 class LintianTest(unittest.TestCase):
@@ -21,12 +21,8 @@ class LintianTest(unittest.TestCase):
         if not lintian:
             self.skipTest("lintian not found (Debian package lintian)")
         with tempfile.TemporaryDirectory() as folder:
-            package = make_package(os.environ["DIALOGUE_CPACK_CONFIG"], folder)
-            checked = subprocess.run([lintian, "--pedantic", package], capture_output=True,
-                                     text=True, timeout=300)
-        # Its own notes, such as one on running as root, go to stderr.
-        self.assertEqual(checked.stdout, "", f"lintian --pedantic: {checked.stderr}")
-        self.assertEqual(checked.returncode, 0, checked.stderr)
+            package = make_package(os.environ["DIALOGUE_CPACK_CONFIG"], folder, "DEB")
+            assert_lintian_finds_nothing(self, package, lintian)
 
 
 if __name__ == "__main__":

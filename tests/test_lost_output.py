@@ -12,7 +12,8 @@ import tempfile
 import time
 import unittest
 
-from dialogue import ENDS_WITHIN, NEWLINE, WAIT_PAUSE, command, run_tests
+from program import ENDS_WITHIN, command, newline, run_tests
+from session import wait_pause
 
 # name: (how the child's standard output is set up, the errno it fails with)
 LOST_OUTPUTS = {
@@ -47,7 +48,7 @@ def start(output):
 
 
 def error_line(code):
-    return f"kysely: write error: {os.strerror(code)}".encode() + NEWLINE
+    return f"kysely: write error: {os.strerror(code)}".encode() + newline()
 
 
 class LostOutputTest(unittest.TestCase):
@@ -81,11 +82,11 @@ class LostOutputTest(unittest.TestCase):
                     try:
                         # At each prompt and at the closing pause.
                         for answer in (b"5\n", b"3.14\n", b"x\n"):
-                            time.sleep(WAIT_PAUSE)
+                            time.sleep(wait_pause())
                             self.assertIsNone(process.poll(), f"ended before {answer!r}")
                             process.stdin.write(answer)
                             process.stdin.flush()
-                        time.sleep(WAIT_PAUSE)
+                        time.sleep(wait_pause())
                         self.assertIsNone(process.poll(), "ended without the closing Enter")
                         process.stdin.write(b"\n")
                         process.stdin.close()

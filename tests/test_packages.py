@@ -3,7 +3,8 @@ into a folder of its own, checked against its checksum file, unpacked, and
 its program run from there. It carries the license, the changelog and
 the documents in English and in Finnish, and a second build from the
 source tarball of the same tree, unpacked elsewhere and built under other
-settings, makes the same package. (Debian's checker: test_lintian.py.)
+settings, makes the same package. What it holds is what README.md's
+"Get it" table says (see packages.py). (Debian's checker: test_lintian.py.)
 
   DIALOGUE_CMAKE             cmake
   DIALOGUE_CPACK_CONFIG      the build's CPack configuration
@@ -11,11 +12,14 @@ settings, makes the same package. (Debian's checker: test_lintian.py.)
   DIALOGUE_DIFFOSCOPE        diffoscope, which shows how packages differ, if found
   DIALOGUE_GROFF             groff, which renders the manual page (DEB, TGZ)
   DIALOGUE_MAX_SIZE          most bytes the packaged program may have, if any
-and what packages.py takes.
+  DIALOGUE_CPACK             cpack
+  DIALOGUE_PACKAGE_GENERATOR DEB, TGZ or ZIP
+  DIALOGUE_VERSION           the project's version
+  DIALOGUE_PRESET            the configure preset of the build, if any
+  DIALOGUE_DPKG_DEB          dpkg-deb (DEB)
 """
 
 import gzip
-import hashlib
 import os
 import re
 import shutil
@@ -25,16 +29,23 @@ import tempfile
 import unittest
 import zipfile
 
-from dialogue import (PROMPTS, STDLIB, ConsoleSession, built_locale, echo_sentence,
-                      expected_output, run_batch, run_tests)
-from elsewhere import PACKING_ENVIRONMENT, SOURCE_DIR, extract_tarball, second_build
-from binaries import elf_section_names, pe_has_symbols, version_strings
-from packages import (GENERATOR, PACKAGE_NAME, PARTS, PRESET, VERSION, archive_listings,
-                      deb_member_headers, deb_tar, file_times, gzip_header_facts,
-                      in_name_order, installed_size, last_commit_time, make_package,
-                      newest_release_epoch, released_presets)
+from binaries import ElfFacts, PeFacts
+from console_session import ConsoleSession
+from documents import SOURCE_DIR
+from elsewhere import (assert_checksum_file, assert_same_release, extract_tarball,
+                       packing_environment, second_build)
+from packages import (archive_listings, deb_member_headers, deb_tar, debian_architecture,
+                      file_times, gzip_header_facts, in_name_order, installed_size,
+                      last_commit_time, listed_files, make_package, newest_release_epoch,
+                      package_files, parts, released_presets)
+from program import (PROMPTS, built_locale, echo_sentence, expected_output, run_batch,
+                     run_tests, standard_library)
 
+GENERATOR = os.environ["DIALOGUE_PACKAGE_GENERATOR"]
+VERSION = os.environ["DIALOGUE_VERSION"]
+PRESET = os.environ.get("DIALOGUE_PRESET", "")
 MAX_SIZE = int(os.environ.get("DIALOGUE_MAX_SIZE") or 0)
+ROLES_OF_EVERY_PACKAGE = ("program", "README", "Finnish README", "license", "changelog")
 # What the Windows launcher, kysely.cmd, says once the program has ended.
 LAUNCHER_LINE = b"Ohjelma loppui (paluuarvo %d). Sulje ikkuna painamalla Enter."
 
@@ -46,7 +57,11 @@ class PackageTest(unittest.TestCase):
     def setUpClass(cls):
         folder = tempfile.TemporaryDirectory()
         cls.addClassCleanup(folder.cleanup)
-        cls.package = make_package(os.environ["DIALOGUE_CPACK_CONFIG"], folder.name)
+        cls.package = make_package(os.environ["DIALOGUE_CPACK_CONFIG"], folder.name, GENERATOR)
+        cls.name = os.path.basename(cls.package)
+        # What README.md says the package holds, and what each file is.
+        cls.files = listed_files(cls.name, VERSION)
+        cls.parts = parts(cls.files)
         cls.unpacked = os.path.join(folder.name, "unpacked")
         if GENERATOR == "DEB":
             subprocess.run([os.environ["DIALOGUE_DPKG_DEB"], "-x", cls.package, cls.unpacked],
@@ -58,19 +73,21 @@ class PackageTest(unittest.TestCase):
                 archive.extractall(cls.unpacked)
 
     def part(self, name):
-        return os.path.join(self.unpacked, PARTS[name])
+        if name not in self.parts:
+            self.fail(f"README.md lists no {name} in {self.name}")
+        return os.path.join(self.unpacked, self.parts[name].lstrip("/"))
 
     def test_checksum_file_matches(self):
-        with open(self.package + ".sha256") as file:
-            checksum, name = file.read().split()
-        with open(self.package, "rb") as file:
-            self.assertEqual(checksum, hashlib.sha256(file.read()).hexdigest())
-        self.assertEqual(name, PACKAGE_NAME)
+        assert_checksum_file(self, self.package)
 
-    def test_holds_its_parts(self):
-        for name in PARTS:
-            with self.subTest(name):
-                self.assertTrue(os.path.isfile(self.part(name)), f"{PARTS[name]} is missing")
+    def test_holds_what_the_readme_says(self):
+        self.assertEqual(package_files(self.package), sorted(self.files),
+                         f"{self.name} holds other files than README.md's Get it table says")
+        # Each package carries the program, its documents in both
+        # languages, the license and the changelog.
+        needed = set(ROLES_OF_EVERY_PACKAGE) | ({"launcher"} if GENERATOR == "ZIP" else
+                                                {"manual page", "Finnish manual page"})
+        self.assertEqual(needed - set(self.parts), set(), "not listed in README.md")
         # Each README says at its top where the other one is.
         with open(self.part("README"), "rb") as file:
             self.assertTrue(file.read().startswith(
@@ -85,7 +102,7 @@ class PackageTest(unittest.TestCase):
     def test_program_runs_the_dialogue_from_the_package(self):
         if GENERATOR != "ZIP":  # a ZIP keeps no Unix modes, nor needs them
             self.assertTrue(os.stat(self.part("program")).st_mode & stat.S_IXUSR)
-        result = run_batch(b"5\n3.14\nx\n", program=self.part("program"))
+        result = run_batch(b"5\n3.14\nx\n", program_path=self.part("program"))
         self.assertEqual(result.stdout, expected_output("5", "3.14", b"x"))
         self.assertEqual(result.returncode, 0)
 
@@ -112,13 +129,13 @@ class PackageTest(unittest.TestCase):
     def test_program_is_stripped(self):
         program = self.part("program")
         size = os.path.getsize(program)
-        print(f"{PARTS['program']}: {size} bytes", flush=True)
+        print(f"{self.parts['program']}: {size} bytes", flush=True)
         if GENERATOR == "ZIP":
-            self.assertFalse(pe_has_symbols(program), "has a symbol table")
+            self.assertFalse(PeFacts(program).has_symbols, "has a symbol table")
         else:
             # As Debian's dh_strip leaves a program: no symbols, and neither
             # the compilers' .comment nor .note.
-            sections = elf_section_names(program)
+            sections = ElfFacts(program).section_names
             for unneeded in (".symtab", ".comment", ".note"):
                 self.assertFalse(unneeded in sections, f"has a {unneeded} section")
         if MAX_SIZE:
@@ -126,8 +143,8 @@ class PackageTest(unittest.TestCase):
 
     @unittest.skipUnless(GENERATOR == "ZIP", "a Windows program's resource")
     def test_windows_program_carries_its_version(self):
-        with open(self.part("program"), "rb") as file:
-            fixed, values = version_strings(file.read())
+        facts = PeFacts(self.part("program"))
+        fixed, values = facts.fixed_version, facts.version_strings
         self.assertEqual(".".join(map(str, fixed)), VERSION + ".0")
         self.assertEqual(values["FileVersion"], VERSION)
         self.assertEqual(values["ProductVersion"], VERSION)
@@ -192,11 +209,11 @@ class PackageTest(unittest.TestCase):
                                   timeout=60).stdout.strip()
         self.assertEqual(field("Package"), "kysely")
         self.assertEqual(field("Version"), VERSION)
-        self.assertEqual(field("Architecture"), "amd64")
+        self.assertEqual(field("Architecture"), debian_architecture())
         self.assertTrue(field("Maintainer"))
         self.assertRegex(field("Description"), r"^\S.*\n .+")
         # From the program's shared libraries, by dpkg-shlibdeps.
-        cxx_runtime = {"libstdc++": "libstdc++6", "libc++": "libc++1"}[STDLIB]
+        cxx_runtime = {"libstdc++": "libstdc++6", "libc++": "libc++1"}[standard_library()[0]]
         for library in ("libc6", cxx_runtime):
             self.assertRegex(field("Depends"), rf"(^|, ){re.escape(library)}(-\d+)? \(>= [\d.:]+\)")
         # The sizes of the files, not of the folders, which are the
@@ -262,8 +279,8 @@ class PackageTest(unittest.TestCase):
         # Without git history, as in a copy of the source without it; an
         # unpacked source tarball has the time of its commit all the same.
         with tempfile.TemporaryDirectory() as into:
-            without_git = make_package(os.environ["DIALOGUE_CPACK_CONFIG"], into,
-                                       {**PACKING_ENVIRONMENT, "GIT_DIR": into})
+            without_git = make_package(os.environ["DIALOGUE_CPACK_CONFIG"], into, GENERATOR,
+                                       {**packing_environment(), "GIT_DIR": into})
             in_a_tarball = os.path.exists(os.path.join(SOURCE_DIR, "SOURCE_DATE_EPOCH"))
             self.assertEqual(file_times(without_git), {self.zip_time(
                 last_commit_time() if in_a_tarball else newest_release_epoch())})
@@ -280,21 +297,8 @@ class PackageTest(unittest.TestCase):
         if PRESET not in released_presets():
             self.skipTest(f"the preset {PRESET} makes no release package")
         with second_build(self, PRESET) as (cpack_config, settings, packages):
-            again = make_package(cpack_config, packages, **settings)
-            self.assert_same_package(self.package, again)
-
-    def assert_same_package(self, first, second):
-        """The same bytes, in the whole file and in its checksum file."""
-        def same(suffix):
-            with open(first + suffix, "rb") as one, open(second + suffix, "rb") as other:
-                return one.read() == other.read()
-        if same("") and same(".sha256"):
-            return
-        diffoscope = os.environ.get("DIALOGUE_DIFFOSCOPE")
-        shown = (subprocess.run([diffoscope, "--text", "-", first, second],
-                                capture_output=True, text=True, timeout=300).stdout
-                 if diffoscope else "(diffoscope, Debian package diffoscope, would show how)")
-        self.fail(f"a second build made another package:\n{shown}")
+            again = make_package(cpack_config, packages, GENERATOR, **settings)
+            assert_same_release(self, self.package, again)
 
 
 if __name__ == "__main__":

@@ -19,7 +19,7 @@ import subprocess
 import tempfile
 import unittest
 
-from dialogue import run_tests
+from program import run_tests
 from elsewhere import copy_source
 from packages import PRESET, released_presets
 

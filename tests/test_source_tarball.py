@@ -11,21 +11,21 @@ distribution builds it: Debian's dpkg-buildpackage with debhelper's dh.
   DIALOGUE_LINTIAN           lintian, if found
 """
 
-import hashlib
 import os
 import re
 import shutil
 import subprocess
 import tarfile
 import tempfile
-import time
 import unittest
 
-from dialogue import run_tests
-from installed import DEBIAN_FILES
-from elsewhere import (PACKING_ENVIRONMENT, SOURCE_DIR, copy_source, extract_tarball,
-                       give_to, make_source_tarball, other_settings, place_for_a_second_build,
-                       source_tarball_name)
+from documents import SOURCE_DIR
+from elsewhere import (assert_checksum_file, assert_same_release, copy_source, extract_tarball,
+                       give_to, make_source_tarball, other_settings, packing_environment,
+                       place_for_a_second_build, source_tarball_name)
+from packages import (assert_lintian_finds_nothing, debian_architecture, debian_files,
+                      listed_files)
+from program import run_tests
 
 TOP = source_tarball_name()
 TARBALL = os.path.join(os.environ["DIALOGUE_BUILD_DIR"], TOP + ".tar.gz")
@@ -42,20 +42,12 @@ def git(*args):
                           check=True, timeout=60).stdout
 
 
-def same_bytes(first, second):
-    with open(first, "rb") as one, open(second, "rb") as other:
-        return one.read() == other.read()
-
-
 class SourceTarballTest(unittest.TestCase):
 
     def test_checksum_file_matches(self):
-        with open(TARBALL + ".sha256") as file:
-            checksum, name = file.read().split()
+        assert_checksum_file(self, TARBALL)
         with open(TARBALL, "rb") as file:
-            data = file.read()
-        self.assertEqual(checksum, hashlib.sha256(data).hexdigest())
-        self.assertEqual(name, TOP + ".tar.gz")
+            data = file.read(8)
         # gzip -n: no name and no time in the header.
         self.assertEqual((data[:2], data[3] & 0x08, data[4:8]), (b"\x1f\x8b", 0, b"\0" * 4))
 
@@ -69,9 +61,11 @@ class SourceTarballTest(unittest.TestCase):
         tracked = {f"{TOP}/{path}" for path in git("ls-files").splitlines()
                    if not re.search(r"(^|/)\.git[^/]*$", path)}
         self.assertEqual(files, tracked | {f"{TOP}/SOURCE_DATE_EPOCH"})
-        for needed in ("src/main.cpp", "CMakeLists.txt", "CMakePresets.json", "README.md",
-                       "LICENSE", "CHANGELOG.md", "tests/dialogue.py", ".ci/install-packages"):
-            self.assertIn(f"{TOP}/{needed}", files)
+        # What README.md's table says it holds, and what builds and tests.
+        for needed in (*listed_files(TOP + ".tar.gz", os.environ["DIALOGUE_VERSION"]),
+                       f"{TOP}/CMakeLists.txt", f"{TOP}/CMakePresets.json", f"{TOP}/LICENSE",
+                       f"{TOP}/tests/program.py", f"{TOP}/.ci/install-packages"):
+            self.assertIn(needed, files)
         for member in members:
             self.assertTrue(member.name == TOP or member.name.startswith(TOP + "/"), member.name)
             self.assertNotRegex(member.name, r"(^|/)(\.git[^/]*|build)(/|$)")
@@ -96,8 +90,7 @@ class SourceTarballTest(unittest.TestCase):
             print(f"second tarball: in {elsewhere}, as {'nobody' if user else 'this user'}, "
                   f"{described}", flush=True)
             again = make_source_tarball(made, source=clone, **settings)
-            self.assertTrue(same_bytes(TARBALL, again), "another tarball")
-            self.assertTrue(same_bytes(TARBALL + ".sha256", again + ".sha256"))
+            assert_same_release(self, TARBALL, again)
 
     def test_builds_tests_and_installs_as_a_distribution_builds_it(self):
         buildpackage = os.environ.get("DIALOGUE_DPKG_BUILDPACKAGE")
@@ -107,8 +100,13 @@ class SourceTarballTest(unittest.TestCase):
         with tempfile.TemporaryDirectory() as folder:
             extract_tarball(TARBALL, folder)
             source = os.path.join(folder, TOP)
-            write_debian_folder(source)
-            environment = {**PACKING_ENVIRONMENT, "GIT_CEILING_DIRECTORIES": folder}
+            # The packaging's own debian/, as a distribution's packager
+            # starts from it.
+            made = subprocess.run([os.environ["DIALOGUE_CMAKE"], f"-DSOURCE_DIR={source}", "-P",
+                                   os.path.join(source, "cmake", "scripts", "debian-folder.cmake")],
+                                  capture_output=True, text=True, timeout=60)
+            self.assertEqual(made.returncode, 0, made.stdout + made.stderr)
+            environment = {**packing_environment(), "GIT_CEILING_DIRECTORIES": folder}
             built = subprocess.run([buildpackage, "-us", "-uc", "-b"], cwd=source,
                                    env=environment, capture_output=True, text=True,
                                    timeout=1800)
@@ -123,15 +121,21 @@ class SourceTarballTest(unittest.TestCase):
                   sep="\n", flush=True)
             self.assertRegex(log, r"(?m)^100% tests passed, 0 tests failed out of \d+$")
             self.assert_hardening_kept(log, source)
-            built_name = f"kysely_{os.environ['DIALOGUE_VERSION']}_{architecture()}"
+            built_name = f"kysely_{os.environ['DIALOGUE_VERSION']}_{debian_architecture()}"
             package = os.path.join(folder, built_name + ".deb")
             listed = subprocess.run(["dpkg-deb", "--contents", package], capture_output=True,
                                     text=True, check=True, timeout=60).stdout
             paths = {line.split()[-1].lstrip(".") for line in listed.splitlines()}
             # dh_compress compresses the READMEs, as Debian's documents are.
-            for path in DEBIAN_FILES.values():
+            for path in debian_files(os.environ["DIALOGUE_VERSION"]):
                 self.assertTrue({path, path + ".gz"} & paths, f"{path} is not in the package")
-            self.assert_lintian_finds_nothing(os.path.join(folder, built_name + ".changes"))
+            lintian = os.environ.get("DIALOGUE_LINTIAN")
+            if not lintian:
+                print("distribution build: lintian not found (Debian package lintian)",
+                      flush=True)
+            else:
+                assert_lintian_finds_nothing(self, os.path.join(folder, built_name + ".changes"),
+                                             lintian)
 
     def assert_hardening_kept(self, log, source):
         """The distribution's flags (dpkg-buildflags, by debhelper) come
@@ -157,84 +161,11 @@ class SourceTarballTest(unittest.TestCase):
         for flag in ("-z,relro", "-z,now"):
             self.assertIn(flag, linked[0])
 
-    def assert_lintian_finds_nothing(self, changes):
-        """Debian's checker finds no error and no warning; its notes
-        (info, pedantic and experimental tags) are printed."""
-        lintian = os.environ.get("DIALOGUE_LINTIAN")
-        if not lintian:
-            print("distribution build: lintian not found (Debian package lintian)", flush=True)
-            return
-        checked = subprocess.run([lintian, "--pedantic", "-I", "-E", changes],
-                                 capture_output=True, text=True, timeout=600)
-        # lintian writes a note about running as root on standard error.
-        tags = checked.stdout.splitlines()
-        print("distribution build: lintian:", *(tags or ["nothing"]), sep="\n", flush=True)
-        self.assertEqual([tag for tag in tags if tag.startswith(("E:", "W:"))], [])
-
-
-def architecture():
-    return subprocess.run(["dpkg", "--print-architecture"], capture_output=True, text=True,
-                          check=True, timeout=60).stdout.strip()
-
 
 def buildflags(name, source):
     """dpkg-buildflags' flags, which name the source's folder."""
     return subprocess.run(["dpkg-buildflags", "--get", name], cwd=source, capture_output=True,
                           text=True, check=True, timeout=60).stdout.split()
-
-
-def write_debian_folder(source):
-    """The least debian/ that debhelper builds the unpacked tarball with,
-    as a distribution's packager would start: dh for every step, the
-    program's own install, its tests under dh_auto_test."""
-    version = os.environ["DIALOGUE_VERSION"]
-    with open(os.path.join(source, "SOURCE_DATE_EPOCH")) as file:
-        epoch = int(file.read())
-    with open(os.path.join(source, "LICENSE")) as file:
-        license_text = file.read()
-    holders = re.search(r"^Copyright \(c\) (.+)$", license_text, re.M).group(1)
-    permission = license_text.split(f"Copyright (c) {holders}\n\n", 1)[1].rstrip("\n")
-    maintainer = "kysely maintainers <maintainers@kysely.invalid>"
-    files = {
-        "control": f"""\
-Source: kysely
-Section: misc
-Priority: optional
-Maintainer: {maintainer}
-Build-Depends: debhelper-compat (= 13), cmake (>= 3.25), python3, python3-pexpect,
- groff-base, file
-Standards-Version: 4.6.2
-Rules-Requires-Root: no
-
-Package: kysely
-Architecture: any
-Depends: ${{shlibs:Depends}}, ${{misc:Depends}}
-Description: Finnish console dialogue that shows how C++ stream input behaves
- A console dialogue in Finnish that asks for an integer, a floating-point
- number and a character, reads them with C++ formatted stream extraction
- and writes them back.
-""",
-        "rules": "#!/usr/bin/make -f\n%:\n\tdh $@\n",
-        "changelog": f"""\
-kysely ({version}) unstable; urgency=medium
-
-  * Built from the source tarball.
-
- -- {maintainer}  {time.strftime("%a, %d %b %Y %H:%M:%S +0000", time.gmtime(epoch))}
-""",
-        "copyright": (
-            "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
-            "Upstream-Name: kysely\n\nFiles: *\n"
-            f"Copyright: {holders}\nLicense: Expat\n"
-            + "".join(f" {line or '.'}\n" for line in permission.split("\n"))),
-        "source/format": "3.0 (native)\n",
-    }
-    for name, text in files.items():
-        path = os.path.join(source, "debian", name)
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "w") as file:
-            file.write(text)
-    os.chmod(os.path.join(source, "debian", "rules"), 0o755)
 
 
 if __name__ == "__main__":

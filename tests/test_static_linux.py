@@ -13,11 +13,12 @@ import subprocess
 import tempfile
 import unittest
 
-from dialogue import PROGRAM, run_tests
-from binaries import elf_facts
+from program import program, run_tests
+from binaries import ElfFacts
 
 # Unset for a build for another machine: valgrind runs this machine's
 # programs only, and the yardstick must run natively.
+PROGRAM = program()
 STDIO_PROGRAM = os.environ.get("DIALOGUE_STDIO_PROGRAM")
 VALGRIND = os.environ.get("DIALOGUE_VALGRIND")
 ANSWERS = b"5\n3.14\nx\n\n"
@@ -37,10 +38,10 @@ def instructions(program):
 class StaticLinuxTest(unittest.TestCase):
 
     def test_is_a_self_contained_position_independent_executable(self):
-        kind, segment_types, needed = elf_facts(PROGRAM)
-        self.assertEqual(kind, "DYN", "not position-independent")
-        self.assertNotIn("INTERP", segment_types, "asks for a dynamic loader")
-        self.assertEqual(needed, 0, "needs shared libraries")
+        facts = ElfFacts(PROGRAM)
+        self.assertEqual(facts.type, "DYN", "not position-independent")
+        self.assertNotIn("INTERP", facts.segment_types, "asks for a dynamic loader")
+        self.assertEqual(facts.needed, [], "needs shared libraries")
 
     @unittest.skipUnless(STDIO_PROGRAM, "built for another machine: valgrind counts only "
                                         "this machine's instructions, and the yardstick must "

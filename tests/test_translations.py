@@ -18,19 +18,14 @@ import sys
 import tempfile
 import unittest
 
-from dialogue import run_tests
+from documents import SOURCE_DIR, markdown_prose, read, unescape_roff
+from program import run_tests
 
-SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.realpath(__file__)))
 CONFIG = "po/po4a.cfg"
 ENGLISH = ("man/kysely.1", "README.md")
 FINNISH = ("man/fi/kysely.1", "README.fi.md")
 EXCEPTIONS = "po/fi-spelling-exceptions.txt"
 CODING = '.\\" -*- coding: UTF-8 -*-\n'
-
-
-def read(path):
-    with open(os.path.join(SOURCE_DIR, path), encoding="utf-8") as file:
-        return file.read()
 
 
 def po_statistics(path):
@@ -47,14 +42,6 @@ def po_statistics(path):
     return counts, listed
 
 
-def words_of_markdown(text):
-    """The prose of a Markdown text: no code blocks, code spans or link
-    targets."""
-    text = re.sub(r"^```.*?^```$", " ", text, flags=re.M | re.S)
-    text = re.sub(r"`[^`]*`", " ", text)
-    return re.sub(r"\]\([^)]*\)", " ", text)
-
-
 def words_of_manual_page(text):
     """The prose of a manual page: section names and running text, without
     the examples (.EX to .EE), the bold text, which is the program's own
@@ -67,10 +54,7 @@ def words_of_manual_page(text):
             prose.append(line[4:])
         elif not line.startswith((".", "'")):
             prose.append(line)
-    text = "\n".join(prose)
-    for escape, character in (("\\-", "-"), ("\\(hy", "-"), ("\\(aq", "'"), ("\\e", "\\")):
-        text = text.replace(escape, character)
-    return re.sub(r"\\(\(..|\[[^]]*\]|.)", " ", text)
+    return unescape_roff("\n".join(prose))
 
 
 def words_to_check(prose):
@@ -211,7 +195,7 @@ class TranslationTest(unittest.TestCase):
 
     def test_voikko_knows_every_finnish_word(self):
         exceptions = spelling_exceptions()
-        words = (words_to_check(words_of_markdown(read("README.fi.md")))
+        words = (words_to_check(markdown_prose("README.fi.md"))
                  | words_to_check(words_of_manual_page(read("man/fi/kysely.1"))))
         self.assertGreater(len(words), 100)
         not_known = words_voikko_does_not_know({form for forms in words for form in forms})

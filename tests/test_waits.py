@@ -1,7 +1,7 @@
 """When the program waits for input and when it goes on without waiting.
 
 One table of scenarios for every way the program is run, chosen with
-DIALOGUE_TRANSPORT (see dialogue.py):
+DIALOGUE_TRANSPORT (see session.py and its transports):
 
   pipe      standard input and output are pipes: text reaches the reader
             only when the program flushes it
@@ -14,8 +14,12 @@ DIALOGUE_TRANSPORT (see dialogue.py):
 import os
 import unittest
 
-from dialogue import PROMPTS, TRANSPORTS, echo_sentence, run_tests
+from console_session import ConsoleSession
+from pipe_session import PipeSession
+from program import PROMPTS, echo_sentence, run_tests
+from terminal_session import TerminalSession
 
+TRANSPORTS = {"pipe": PipeSession, "terminal": TerminalSession, "console": ConsoleSession}
 Session = TRANSPORTS[os.environ.get("DIALOGUE_TRANSPORT", "terminal")]
 
 

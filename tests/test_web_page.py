@@ -20,40 +20,29 @@ source tarball elsewhere, the ZIP is the same bytes.
 import base64
 import os
 import shutil
-import subprocess
 import tempfile
 import time
 import unittest
 import zipfile
 
+from answers import CASES
 from browser import ENDED, STOPPED, WAITING, Browser, BrowserSession
-from dialogue import (ENDS_WITHIN, PROMPTS, STDLIB, STDLIB_VERSION, echo_sentence,
-                      expected_output, for_this_library)
-from dialogue import run_tests
-from elsewhere import PACKING_ENVIRONMENT, SOURCE_DIR, second_build
-from test_batch import CASES
-from test_documents import FLOAT_TABLES, float_table_rows
+from documents import FLOAT_TABLES, SOURCE_DIR, float_table_rows
+from elsewhere import assert_same_release, second_build
+from packages import listed_files, make_package, package_files
+from program import (ENDS_WITHIN, PROMPTS, echo_sentence, expected_output, for_this_library,
+                     run_tests, standard_library)
 import test_waits
 
 VERSION = os.environ["DIALOGUE_VERSION"]
 NAME = f"kysely-{VERSION}-web"
-PAGE_FILES = ("index.html", "kysely.js", "page.js", "page.css")
-
-
-def make_package(cpack_config, into, **settings):
-    made = subprocess.run([os.environ["DIALOGUE_CPACK"], "-G", "ZIP", "--config", cpack_config,
-                           "-B", into], capture_output=True, text=True, timeout=300,
-                          **({"env": PACKING_ENVIRONMENT} | settings))
-    if made.returncode != 0:
-        raise AssertionError(f"cpack failed:\n{made.stdout}{made.stderr}")
-    return os.path.join(into, NAME + ".zip")
 
 
 def setUpModule():
     global package, checked_page
     folder = tempfile.TemporaryDirectory()
     unittest.addModuleCleanup(folder.cleanup)
-    package = make_package(os.environ["DIALOGUE_CPACK_CONFIG"], folder.name)
+    package = make_package(os.environ["DIALOGUE_CPACK_CONFIG"], folder.name, "ZIP")
     unpacked = os.path.join(folder.name, "unpacked")
     with zipfile.ZipFile(package) as archive:
         archive.extractall(unpacked)
@@ -168,7 +157,7 @@ class BatchTest(unittest.TestCase):
         # The libc++ column that holds for the release's Emscripten.
         cases = {f"{path}: {value}": (f"5\n{value}\nz\n".encode(), ("5", floating, character.encode()))
                  for path in FLOAT_TABLES
-                 for value, floating, character in float_table_rows(path, STDLIB, STDLIB_VERSION)}
+                 for value, floating, character in float_table_rows(path, *standard_library())}
         self.run_rows(cases)
 
 
@@ -306,12 +295,14 @@ class WebPageTest(unittest.TestCase):
     def session(self):
         return opened_session(self)
 
-    def test_package_holds_the_page_and_the_documents(self):
-        with zipfile.ZipFile(package) as archive:
-            names = set(archive.namelist())
-        expected = {f"{NAME}/{name}" for name in
-                    PAGE_FILES + ("README.md", "README.fi.md", "LICENSE", "CHANGELOG.md")}
-        self.assertEqual({name for name in names if not name.endswith("/")}, expected)
+    def test_package_holds_what_the_readme_says(self):
+        # The page, its program and the documents, as README.md's Get it
+        # table lists them.
+        self.assertEqual(os.path.basename(package), NAME + ".zip")
+        listed = listed_files(NAME + ".zip", VERSION)
+        self.assertEqual(package_files(package), sorted(listed))
+        for page_file in ("index.html", "kysely.js", "page.js", "page.css"):
+            self.assertIn(f"{NAME}/{page_file}", listed)
 
     def test_a_two_byte_letter_is_two_bytes_and_its_first_shows_as_u_fffd(self):
         with self.session() as session:
@@ -445,10 +436,8 @@ class WebPageTest(unittest.TestCase):
         # another user reads and does not lock.
         with second_build(self, os.environ["DIALOGUE_PRESET"],
                           {"EM_FROZEN_CACHE": "1"}) as (cpack_config, settings, packages):
-            again = make_package(cpack_config, packages, **settings)
-            for suffix in ("", ".sha256"):
-                with open(package + suffix, "rb") as one, open(again + suffix, "rb") as other:
-                    self.assertTrue(one.read() == other.read(), f"another {NAME}.zip{suffix}")
+            again = make_package(cpack_config, packages, "ZIP", **settings)
+            assert_same_release(self, package, again)
 
 
 class PhoneTest(unittest.TestCase):

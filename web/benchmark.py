@@ -24,10 +24,11 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests"))
-os.environ.setdefault("DIALOGUE_CHROMIUM", shutil.which("chromium") or "chromium")
-os.environ.setdefault("DIALOGUE_CHROMEDRIVER", shutil.which("chromedriver") or "chromedriver")
 
 from browser import Browser  # noqa: E402
+
+Browser.chromium = shutil.which("chromium") or "chromium"
+Browser.chromedriver = shutil.which("chromedriver") or "chromedriver"
 
 PAGE_FILES = ("index.html", "page.js", "page.css", "kysely.js")
 PROMPT = " Anna luku (int):  "
