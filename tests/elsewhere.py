@@ -142,7 +142,7 @@ def make_source_tarball(into, source=SOURCE_DIR, env=None, **settings):
     made = subprocess.run(
         [os.environ["DIALOGUE_CMAKE"], f"-DSOURCE_DIR={source}", f"-DOUTPUT_DIR={into}",
          f"-DTOP={source_tarball_name()}", "-P",
-         os.path.join(source, "cmake", "make-source-tarball.cmake")],
+         os.path.join(source, "cmake", "scripts", "make-source-tarball.cmake")],
         capture_output=True, text=True, timeout=300, env=env or packing_environment(),
         **settings)
     if made.returncode != 0:

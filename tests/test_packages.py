@@ -31,7 +31,7 @@ import zipfile
 
 from binaries import ElfFacts, PeFacts
 from console_session import ConsoleSession
-from documents import SOURCE_DIR
+from documents import SOURCE_DIR, read
 from elsewhere import (assert_checksum_file, assert_same_release, extract_tarball,
                        packing_environment, second_build)
 from packages import (archive_listings, deb_member_headers, deb_tar, debian_architecture,
@@ -48,6 +48,13 @@ MAX_SIZE = int(os.environ.get("DIALOGUE_MAX_SIZE") or 0)
 ROLES_OF_EVERY_PACKAGE = ("program", "README", "Finnish README", "license", "changelog")
 # What the Windows launcher, kysely.cmd, says once the program has ended.
 LAUNCHER_LINE = b"Ohjelma loppui (paluuarvo %d). Sulje ikkuna painamalla Enter."
+
+
+
+def debian_control_field(name):
+    """A field of packaging/debian/control, its continuation lines kept."""
+    text = read("packaging/debian/control")
+    return re.search(rf"^{name}: (.*(?:\n .*)*)$", text, re.M).group(1)
 
 
 class PackageTest(unittest.TestCase):
@@ -210,8 +217,10 @@ class PackageTest(unittest.TestCase):
         self.assertEqual(field("Package"), "kysely")
         self.assertEqual(field("Version"), VERSION)
         self.assertEqual(field("Architecture"), debian_architecture())
-        self.assertTrue(field("Maintainer"))
-        self.assertRegex(field("Description"), r"^\S.*\n .+")
+        # As the Debian packaging states them, which a distribution's
+        # build uses too.
+        for name in ("Maintainer", "Section", "Description"):
+            self.assertEqual(field(name), debian_control_field(name), name)
         # From the program's shared libraries, by dpkg-shlibdeps.
         cxx_runtime = {"libstdc++": "libstdc++6", "libc++": "libc++1"}[standard_library()[0]]
         for library in ("libc6", cxx_runtime):

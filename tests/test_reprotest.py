@@ -21,7 +21,9 @@ import unittest
 
 from program import run_tests
 from elsewhere import copy_source
-from packages import PRESET, released_presets
+from packages import released_presets
+
+PRESET = os.environ.get("DIALOGUE_PRESET", "")
 
 
 class ReprotestTest(unittest.TestCase):

@@ -75,6 +75,16 @@ class SourceTarballTest(unittest.TestCase):
         names = [member.name for member in members]
         self.assertEqual(names, sorted(names, key=lambda name: name.split("/")))
 
+    def test_is_the_one_source_package(self):
+        # CPack's package_source, which a packager may try first, would
+        # pack the whole tree; the build has no such target.
+        targets = subprocess.run([os.environ["DIALOGUE_CMAKE"], "--build",
+                                  os.environ["DIALOGUE_BUILD_DIR"], "--target", "help"],
+                                 capture_output=True, text=True, timeout=120)
+        self.assertEqual(targets.returncode, 0, targets.stderr)
+        self.assertIn("source_package", targets.stdout)
+        self.assertNotIn("package_source", targets.stdout)
+
     def test_made_again_elsewhere_by_another_user_is_the_same(self):
         folder, user = place_for_a_second_build(self, "second tarball")
         with tempfile.TemporaryDirectory(dir=folder) as elsewhere:

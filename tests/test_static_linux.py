@@ -1,5 +1,6 @@
-"""The static Linux build: one position-independent file that needs no
-dynamic loader and no shared library, and that runs the dialogue in at most
+"""The static Linux build: one file that needs no dynamic loader and no
+shared library, position-independent (static PIE) but on a platform whose C
+library cannot link that, where it is at a fixed address, and that runs the dialogue in at most
 0.92 of the instructions of the same dialogue written with C stdio and
 linked dynamically.
 
@@ -21,6 +22,9 @@ from binaries import ElfFacts
 PROGRAM = program()
 STDIO_PROGRAM = os.environ.get("DIALOGUE_STDIO_PROGRAM")
 VALGRIND = os.environ.get("DIALOGUE_VALGRIND")
+# OFF where the platform's toolchain file says that its C library links no
+# static PIE.
+STATIC_PIE = os.environ.get("DIALOGUE_STATIC_PIE", "ON") == "ON"
 ANSWERS = b"5\n3.14\nx\n\n"
 
 def instructions(program):
@@ -37,9 +41,13 @@ def instructions(program):
 
 class StaticLinuxTest(unittest.TestCase):
 
-    def test_is_a_self_contained_position_independent_executable(self):
+    def test_is_a_self_contained_executable(self):
         facts = ElfFacts(PROGRAM)
-        self.assertEqual(facts.type, "DYN", "not position-independent")
+        if STATIC_PIE:
+            self.assertEqual(facts.type, "DYN", "not position-independent")
+        else:
+            self.assertEqual(facts.type, "EXEC", "not the fixed-address program "
+                                                 "that the platform's toolchain file asks for")
         self.assertNotIn("INTERP", facts.segment_types, "asks for a dynamic loader")
         self.assertEqual(facts.needed, [], "needs shared libraries")
 

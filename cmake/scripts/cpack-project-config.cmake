@@ -6,7 +6,7 @@
 # SOURCE_DATE_EPOCH: the time of the source's last commit, or, without one,
 # midnight UTC of the newest release's date in CHANGELOG.md
 # (reproducible.cmake).
-include(${CPACK_KYSELY_SOURCE_DIR}/cmake/reproducible.cmake)
+include(${CPACK_KYSELY_SOURCE_DIR}/cmake/modules/reproducible.cmake)
 kysely_source_epoch(epoch "${CPACK_KYSELY_SOURCE_DIR}" "${CPACK_KYSELY_RELEASE_EPOCH}")
 set(ENV{SOURCE_DATE_EPOCH} ${epoch})
 

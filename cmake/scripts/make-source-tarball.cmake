@@ -5,7 +5,7 @@
 # unpacked tarball take for their files, as a build in the clone does.
 #
 #   cmake -DSOURCE_DIR=<clone> -DOUTPUT_DIR=<folder> -DTOP=kysely-VERSION
-#         -P cmake/make-source-tarball.cmake
+#         -P cmake/scripts/make-source-tarball.cmake
 #
 # Packed as the binary tarballs are (reproducible.cmake), so that the same
 # commit makes the same bytes whoever packs it, wherever, every time the
@@ -18,7 +18,7 @@ foreach(variable SOURCE_DIR OUTPUT_DIR TOP)
         message(FATAL_ERROR "make-source-tarball.cmake: -D${variable}=... is missing")
     endif()
 endforeach()
-include(${CMAKE_CURRENT_LIST_DIR}/reproducible.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../modules/reproducible.cmake)
 foreach(tool git tar gzip)
     string(TOUPPER "${tool}" variable)
     kysely_find_tool(${variable} ${tool} "the source tarball is made with it" ${tool})

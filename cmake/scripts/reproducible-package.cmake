@@ -9,7 +9,7 @@
 # SOURCE_DATE_EPOCH and TZ are set by cpack-project-config.cmake; the
 # tools come from packaging.cmake as CPACK_KYSELY_<TOOL>.
 
-include(${CMAKE_CURRENT_LIST_DIR}/reproducible.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../modules/reproducible.cmake)
 kysely_source_epoch(epoch "${CPACK_KYSELY_SOURCE_DIR}" "${CPACK_KYSELY_RELEASE_EPOCH}")
 
 # Installed-Size as dpkg-gencontrol computes it (deb-substvars(5)): each

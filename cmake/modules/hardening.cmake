@@ -40,17 +40,21 @@ kysely_harden_with(${is_linux} -fstack-clash-protection "stack clash protection"
 
 # Indirect branches land only on marked instructions (IBT, BTI), and
 # return addresses are checked (shadow stack, PAC), where the CPU and the
-# system enforce it.
-set(is_x86_64_linux OFF)
-if(is_linux AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
-    set(is_x86_64_linux ON)
-endif()
-kysely_harden_with(${is_x86_64_linux} -fcf-protection "x86 control-flow protection")
-set(is_aarch64 OFF)
-if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64|ARM64)$")
-    set(is_aarch64 ON)
-endif()
-kysely_harden_with(${is_aarch64} -mbranch-protection=standard "ARM branch protection")
+# system enforce it: one row a processor, its CMAKE_SYSTEM_PROCESSOR
+# pattern, its flag and what the flag is. A processor that no row matches
+# goes without, and the status line says so.
+function(kysely_harden_for_processor pattern flag what)
+    string(REGEX MATCH "${pattern}" matches "${CMAKE_SYSTEM_PROCESSOR}")
+    if(matches)
+        kysely_harden_with(ON ${flag} "${what}")
+    else()
+        kysely_harden_with(OFF ${flag} "${what}")
+    endif()
+endfunction()
+kysely_harden_for_processor("^(x86_64|AMD64|amd64)$" -fcf-protection
+    "x86 control-flow protection")
+kysely_harden_for_processor("^(aarch64|arm64|ARM64)$" -mbranch-protection=standard
+    "ARM branch protection")
 
 # _FORTIFY_SOURCE works only with optimisation. Level 3 checks the sizes
 # that are known only at run time too; it needs the C library's support

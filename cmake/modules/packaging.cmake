@@ -1,9 +1,9 @@
 # What each build installs, and its release package, which CPack makes
 # with cpack --preset NAME after the build.
 
-# Each build's own kind of package. include(CPack) changes CPACK_GENERATOR while it writes the source
-# package's configuration, so the tests take the kind from
-# KYSELY_PACKAGE_GENERATOR.
+# Each build's own kind of package. include(CPack) changes CPACK_GENERATOR
+# while it writes the source package's configuration, so the tests take the
+# kind from KYSELY_PACKAGE_GENERATOR.
 if(WIN32 OR EMSCRIPTEN)
     set(KYSELY_PACKAGE_GENERATOR ZIP)
 elseif(KYSELY_STATIC)
@@ -11,10 +11,19 @@ elseif(KYSELY_STATIC)
 else()
     set(KYSELY_PACKAGE_GENERATOR DEB)
 endif()
-set(CPACK_PACKAGE_CONTACT "kysely maintainers <maintainers@kysely.invalid>"
+# The maintainer, the description and the section, as the Debian
+# packaging states them.
+include(debian)
+kysely_read_debian_control(${PROJECT_SOURCE_DIR}/packaging/debian/control)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS packaging/debian/control)
+if(NOT KYSELY_DESCRIPTION_SUMMARY STREQUAL PROJECT_DESCRIPTION)
+    message(FATAL_ERROR "packaging/debian/control: the Description's summary "
+        "'${KYSELY_DESCRIPTION_SUMMARY}' is not project(DESCRIPTION) '${PROJECT_DESCRIPTION}'")
+endif()
+set(CPACK_PACKAGE_CONTACT "${KYSELY_MAINTAINER}"
     CACHE STRING "The packages' maintainer, name and e-mail address")
 
-include(cmake/changelog.cmake)
+include(changelog)
 kysely_read_changelog(${CMAKE_CURRENT_SOURCE_DIR}/CHANGELOG.md "${CPACK_PACKAGE_CONTACT}"
     ${CMAKE_CURRENT_BINARY_DIR}/changelog)
 
@@ -80,25 +89,10 @@ endif()
 
 if(KYSELY_PACKAGE_GENERATOR STREQUAL "DEB")
     # Debian's forms of the license and the changelog: a machine-readable
-    # copyright file, whose license text is LICENSE's with each line
-    # indented by one space and an empty line written " .", and the
-    # changelog of a native package, compressed.
-    file(READ LICENSE license)
+    # copyright file and the changelog of a native package, compressed.
+    kysely_write_debian_copyright(${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_NAME}
+        ${CMAKE_CURRENT_BINARY_DIR}/copyright)
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS LICENSE)
-    if(NOT license MATCHES "\nCopyright \\(c\\) ([^\n]+)\n\n(.+[^\n])\n*$")
-        message(FATAL_ERROR "LICENSE: no 'Copyright (c) ...' line followed by the license text")
-    endif()
-    set(holders "${CMAKE_MATCH_1}")
-    string(REPLACE "\n\n" "\n.\n" license_text "${CMAKE_MATCH_2}")
-    string(REPLACE "\n" "\n " license_text " ${license_text}")
-    file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/copyright
-        "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
-        "Upstream-Name: ${PROJECT_NAME}\n"
-        "\n"
-        "Files: *\n"
-        "Copyright: ${holders}\n"
-        "License: Expat\n"
-        "${license_text}\n")
     kysely_compress(changelog)
     install(FILES ${CMAKE_CURRENT_BINARY_DIR}/copyright ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
         DESTINATION ${kysely_docdir})
@@ -111,12 +105,7 @@ endif()
 
 set(CPACK_PACKAGE_VENDOR "kysely")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
-string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
-    "A console dialogue in Finnish that asks for an integer, a floating-point"
-    "number and a character, reads them with C++ formatted stream extraction"
-    "and writes them back. It shows what the streams do with answers such as"
-    "3.5 at the integer prompt or 3,14 at the float prompt, and what a failed"
-    "read does to the reads after it.")
+set(CPACK_PACKAGE_DESCRIPTION "${KYSELY_DESCRIPTION}")
 set(CPACK_RESOURCE_FILE_README "${CMAKE_CURRENT_SOURCE_DIR}/README.md")
 set(CPACK_RESOURCE_FILE_LICENSE "${CMAKE_CURRENT_SOURCE_DIR}/LICENSE")
 # The page's kysely.js is no ELF or PE file to strip.
@@ -129,18 +118,18 @@ if(EMSCRIPTEN)
     # The page's ZIP: kysely-VERSION-web.
     set(CPACK_SYSTEM_NAME web)
 elseif(NOT WIN32)
-    # The tarball's name says what it runs on: kysely-1.1.0-linux-x86_64.
+    # The tarball's name says what it runs on: kysely-VERSION-linux-x86_64.
     # The Windows ZIP keeps CPack's win32, the Debian package its amd64.
     string(TOLOWER "${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR}" CPACK_SYSTEM_NAME)
 endif()
 # The same bytes from every build of a commit: the files' times and the
-# time zone are set when CPack runs, in cmake/cpack-project-config.cmake.
-set(CPACK_PROJECT_CONFIG_FILE "${CMAKE_CURRENT_SOURCE_DIR}/cmake/cpack-project-config.cmake")
+# time zone are set when CPack runs, in cmake/scripts/cpack-project-config.cmake.
+set(CPACK_PROJECT_CONFIG_FILE "${PROJECT_SOURCE_DIR}/cmake/scripts/cpack-project-config.cmake")
 set(CPACK_KYSELY_SOURCE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
 set(CPACK_KYSELY_RELEASE_EPOCH "${KYSELY_RELEASE_EPOCH}")
 # ... and the same order, owners and modes: Debian's tools pack the files
-# again in cmake/reproducible-package.cmake.
-set(CPACK_POST_BUILD_SCRIPTS "${CMAKE_CURRENT_SOURCE_DIR}/cmake/reproducible-package.cmake")
+# again in cmake/scripts/reproducible-package.cmake.
+set(CPACK_POST_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/cmake/scripts/reproducible-package.cmake")
 # The tools that the script packs with, as CPACK_KYSELY_<TOOL>.
 set(why "the ${KYSELY_PACKAGE_GENERATOR} package is packed with it, so that every build makes the same bytes")
 if(KYSELY_PACKAGE_GENERATOR STREQUAL "DEB")
@@ -155,6 +144,11 @@ else()
 endif()
 set(CPACK_GENERATOR ${KYSELY_PACKAGE_GENERATOR})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION misc)
+set(CPACK_DEBIAN_PACKAGE_SECTION ${KYSELY_SECTION})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 include(CPack)
+# The source release is the source_package target's tarball
+# (source-tarball.cmake), made from what git tracks. CPack's own
+# package_source would pack the whole tree, build folders and all: without
+# its configuration file the generator makes no such target.
+file(REMOVE ${CMAKE_BINARY_DIR}/CPackSourceConfig.cmake)

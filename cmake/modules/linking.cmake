@@ -1,6 +1,12 @@
 # How the program is linked: position-independent everywhere but on
-# Windows and in the page, and with KYSELY_STATIC self-contained, with the C and C++
-# runtimes linked in.
+# Windows and in the page, and with KYSELY_STATIC self-contained, with the C
+# and C++ runtimes linked in: on Linux one static position-independent file
+# (static PIE), or, on a platform whose toolchain file sets
+# KYSELY_STATIC_PIE to OFF because its C library cannot link one, a static
+# file at a fixed address.
+if(NOT DEFINED KYSELY_STATIC_PIE)
+    set(KYSELY_STATIC_PIE ON)
+endif()
 
 if(NOT WIN32 AND NOT EMSCRIPTEN)
     # A position-independent executable, which the system loads at a random
@@ -20,10 +26,27 @@ if(KYSELY_STATIC)
         # imports only system DLLs.
         set(static_options -static)
     else()
-        # One position-independent file with no dynamic loader and no shared
-        # libraries: it runs on any Linux of the same architecture.
-        set(static_options -static-pie)
-        set(CMAKE_REQUIRED_FLAGS -fPIE)
+        # One file with no dynamic loader and no shared libraries: it runs
+        # on any Linux of the same architecture.
+        if(KYSELY_STATIC_PIE)
+            set(static_options -static-pie)
+            set(CMAKE_REQUIRED_FLAGS -fPIE)
+            # The start file of a static PIE, which relocates the program
+            # itself; a C library that lacks it (Debian 12's for armhf) links
+            # none.
+            execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=rcrt1.o
+                OUTPUT_VARIABLE start_file OUTPUT_STRIP_TRAILING_WHITESPACE)
+            if(NOT IS_ABSOLUTE "${start_file}")
+                message(FATAL_ERROR "KYSELY_STATIC is ON, but the C library of "
+                    "${CMAKE_CXX_COMPILER} has no rcrt1.o, the start file of a static "
+                    "position-independent program (-static-pie). Set KYSELY_STATIC_PIE to OFF "
+                    "in the platform's toolchain file, for a static program at a fixed "
+                    "address.")
+            endif()
+        else()
+            set(static_options -static)
+            set_target_properties(kysely PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+        endif()
         # Packed relative relocations shrink the start-up work of relocating
         # the C++ runtime's data; older linkers do not know the flag, and
         # some targets' linkers ignore it with a warning (binutils 2.40 for
@@ -44,10 +67,15 @@ if(KYSELY_STATIC)
     unset(CMAKE_REQUIRED_FLAGS)
     unset(CMAKE_REQUIRED_LINK_OPTIONS)
     if(NOT KYSELY_CAN_LINK_STATICALLY)
+        # Debian's package of the static libstdc++ is named after g++'s
+        # major version (libstdc++-12-dev, with -<arch>-cross for a cross
+        # compiler's).
+        string(REGEX MATCH "^[0-9]+" major "${CMAKE_CXX_COMPILER_VERSION}")
         message(FATAL_ERROR
             "KYSELY_STATIC is ON, but '${static_options}' does not link a C++ program here. "
-            "The static C and C++ libraries are missing (on Debian: libc6-dev and libstdc++-12-dev "
-            "for Linux, g++-mingw-w64-i686 for Windows). Build without KYSELY_STATIC instead.")
+            "The static C and C++ libraries are missing (on Debian: libc6-dev and "
+            "libstdc++-${major}-dev for Linux, g++-mingw-w64-i686 for Windows). Build "
+            "without KYSELY_STATIC instead.")
     endif()
     target_link_options(kysely PRIVATE ${static_options})
     # The runtimes linked in bring much that the dialogue never calls: each

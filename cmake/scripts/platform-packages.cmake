@@ -1,0 +1,20 @@
+# cmake -P cmake/scripts/platform-packages.cmake: writes, one a line, the
+# Debian packages that the cross-built platforms need, as each toolchain
+# file in cmake/toolchains that includes cross-compiler.cmake lists them.
+cmake_minimum_required(VERSION 3.25)
+file(GLOB toolchains ${CMAKE_CURRENT_LIST_DIR}/../toolchains/*.cmake)
+set(packages)
+foreach(toolchain IN LISTS toolchains)
+    file(READ ${toolchain} text)
+    if(text MATCHES "include\\([^)]*cross-compiler\\.cmake\\)")
+        set(kysely_packages)
+        include(${toolchain})
+        if(NOT kysely_packages)
+            message(FATAL_ERROR "${toolchain} lists no kysely_packages")
+        endif()
+        list(APPEND packages ${kysely_packages})
+    endif()
+endforeach()
+list(REMOVE_DUPLICATES packages)
+list(JOIN packages "\n" lines)
+execute_process(COMMAND ${CMAKE_COMMAND} -E echo "${lines}")
