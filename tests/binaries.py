@@ -3,9 +3,12 @@ headers, segments, dynamic section and notes with pyelftools (Debian's
 python3-pyelftools), a PE file's headers, imports and version resource
 with pefile (python3-pefile). The code itself is read with GNU objdump.
 
-  DIALOGUE_OBJDUMP  objdump for the program's target (GNU's)
+  DIALOGUE_OBJDUMP               objdump for the program's target (GNU's)
+  DIALOGUE_POSITION_INDEPENDENT  OFF where the platform links a static
+                                 Linux program at a fixed address
 """
 
+import os
 import subprocess
 
 
@@ -15,6 +18,13 @@ def tool_output(*command):
     if done.returncode != 0:
         raise AssertionError(f"{' '.join(command)} failed: {done.stderr}")
     return done.stdout
+
+
+def position_independent():
+    """Whether a Linux program of this build is position-independent: all
+    are, but a static one on a platform whose C library links no static
+    PIE (its toolchain file says so)."""
+    return os.environ.get("DIALOGUE_POSITION_INDEPENDENT", "ON") == "ON"
 
 
 def is_elf(path):

@@ -1,7 +1,8 @@
 """The built program has the hardening it is built with, as far as the
 binary tools can read it off the file:
 
-- Linux (ELF): a position-independent executable (type DYN), full RELRO
+- Linux (ELF): a position-independent executable (type DYN; a static one
+  at a fixed address where the platform asks for that), full RELRO
   (a GNU_RELRO segment, and BIND_NOW, so that it is read-only after
   start-up), and a stack protector: main checks its canary and calls
   __stack_chk_fail when it is broken.
@@ -28,7 +29,8 @@ import os
 import re
 import unittest
 
-from binaries import CONTROL_FLOW_PROPERTIES, ElfFacts, PeFacts, is_elf, tool_output
+from binaries import (CONTROL_FLOW_PROPERTIES, ElfFacts, PeFacts, is_elf, position_independent,
+                      tool_output)
 from program import program, run_tests
 
 PROGRAM = program()
@@ -87,6 +89,9 @@ class HardeningTest(unittest.TestCase):
 
     @unittest.skipUnless(IS_ELF, "an ELF program's segments and dynamic section")
     def test_elf_is_position_independent_with_full_relro(self):
+        if not position_independent():
+            self.skipTest("a static program at a fixed address, as the platform's toolchain "
+                          "file asks: test_static_linux.py checks it")
         self.assertEqual(FACTS.type, "DYN", "not position-independent")
         self.assertIn("GNU_RELRO", FACTS.segment_types, "no GNU_RELRO segment")
         self.assertTrue(FACTS.bind_now, "not bound at start-up (BIND_NOW)")

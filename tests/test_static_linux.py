@@ -15,16 +15,13 @@ import tempfile
 import unittest
 
 from program import program, run_tests
-from binaries import ElfFacts
+from binaries import ElfFacts, position_independent
 
 # Unset for a build for another machine: valgrind runs this machine's
 # programs only, and the yardstick must run natively.
 PROGRAM = program()
 STDIO_PROGRAM = os.environ.get("DIALOGUE_STDIO_PROGRAM")
 VALGRIND = os.environ.get("DIALOGUE_VALGRIND")
-# OFF where the platform's toolchain file says that its C library links no
-# static PIE.
-STATIC_PIE = os.environ.get("DIALOGUE_STATIC_PIE", "ON") == "ON"
 ANSWERS = b"5\n3.14\nx\n\n"
 
 def instructions(program):
@@ -43,7 +40,7 @@ class StaticLinuxTest(unittest.TestCase):
 
     def test_is_a_self_contained_executable(self):
         facts = ElfFacts(PROGRAM)
-        if STATIC_PIE:
+        if position_independent():
             self.assertEqual(facts.type, "DYN", "not position-independent")
         else:
             self.assertEqual(facts.type, "EXEC", "not the fixed-address program "
