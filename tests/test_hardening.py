@@ -1,10 +1,11 @@
 """The built program has the hardening it is built with, as far as the
 binary tools can read it off the file:
 
-- Linux (ELF): a position-independent executable (type DYN; a static one
-  at a fixed address where the platform asks for that), full RELRO
-  (a GNU_RELRO segment, and BIND_NOW, so that it is read-only after
-  start-up), and a stack protector: main checks its canary and calls
+- Linux (ELF): a position-independent executable (type DYN) with full
+  RELRO (a GNU_RELRO segment, and BIND_NOW, so that it is read-only after
+  start-up), or, where the platform asks for a static program at a fixed
+  address, one (type EXEC) with a GNU_RELRO segment and nothing to bind;
+  and a stack protector: main checks its canary and calls
   __stack_chk_fail when it is broken.
 - x86-64: main begins with endbr64, the landing pad of indirect branches
   that -fcf-protection marks.
@@ -89,12 +90,16 @@ class HardeningTest(unittest.TestCase):
 
     @unittest.skipUnless(IS_ELF, "an ELF program's segments and dynamic section")
     def test_elf_is_position_independent_with_full_relro(self):
-        if not position_independent():
-            self.skipTest("a static program at a fixed address, as the platform's toolchain "
-                          "file asks: test_static_linux.py checks it")
-        self.assertEqual(FACTS.type, "DYN", "not position-independent")
         self.assertIn("GNU_RELRO", FACTS.segment_types, "no GNU_RELRO segment")
-        self.assertTrue(FACTS.bind_now, "not bound at start-up (BIND_NOW)")
+        if position_independent():
+            self.assertEqual(FACTS.type, "DYN", "not position-independent")
+            self.assertTrue(FACTS.bind_now, "not bound at start-up (BIND_NOW)")
+        else:
+            # A static program at a fixed address relocates nothing at
+            # start-up: there is nothing to bind.
+            self.assertEqual(FACTS.type, "EXEC", "not the program at a fixed address that "
+                                                 "the platform's toolchain file asks for")
+            self.assertNotIn("DYNAMIC", FACTS.segment_types, "has a dynamic section")
 
     @unittest.skipIf(IS_ELF, "a Windows program's DLL characteristics")
     def test_windows_program_has_aslr_and_dep(self):
