@@ -82,13 +82,17 @@ def debian_files(version):
 LINTIAN_POLICY = ("--pedantic", "-I", "-E")
 
 
-def assert_lintian_finds_nothing(test, path, lintian="lintian"):
+def assert_lintian_finds_nothing(test, path, lintian="lintian", hardened=True):
     """lintian, under LINTIAN_POLICY, prints no tag for a package or a
     .changes file. Its own notes, such as one on running as root, go to
-    standard error."""
+    standard error. A build made without the hardening on purpose
+    (KYSELY_HARDEN OFF, as for the sanitizers) may have lintian's
+    hardening tags, which say just that, and no other."""
     checked = subprocess.run([lintian, *LINTIAN_POLICY, path], capture_output=True,
                              text=True, timeout=600)
-    test.assertEqual(checked.stdout, "",
+    tags = [line for line in checked.stdout.splitlines()
+            if hardened or not re.match(r"^[A-Z]: [^:]+: hardening-", line)]
+    test.assertEqual(tags, [],
                      f"lintian {' '.join(LINTIAN_POLICY)} {os.path.basename(path)}: "
                      f"{checked.stderr}")
     test.assertEqual(checked.returncode, 0, checked.stderr)

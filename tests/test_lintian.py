@@ -3,6 +3,7 @@ LINTIAN_POLICY), finds nothing in the Debian package of this build. Where
 lintian is missing, the test is reported as skipped.
 
   DIALOGUE_LINTIAN  lintian, if found
+  DIALOGUE_HARDEN   OFF for a build made without the hardening
   DIALOGUE_CPACK, DIALOGUE_CPACK_CONFIG  cpack and the build's configuration
 """
 
@@ -22,7 +23,8 @@ class LintianTest(unittest.TestCase):
             self.skipTest("lintian not found (Debian package lintian)")
         with tempfile.TemporaryDirectory() as folder:
             package = make_package(os.environ["DIALOGUE_CPACK_CONFIG"], folder, "DEB")
-            assert_lintian_finds_nothing(self, package, lintian)
+            assert_lintian_finds_nothing(self, package, lintian,
+                                         os.environ.get("DIALOGUE_HARDEN", "ON") == "ON")
 
 
 if __name__ == "__main__":
