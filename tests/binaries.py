@@ -4,8 +4,10 @@ python3-pyelftools), a PE file's headers, imports and version resource
 with pefile (python3-pefile). The code itself is read with GNU objdump.
 
   DIALOGUE_OBJDUMP               objdump for the program's target (GNU's)
-  DIALOGUE_POSITION_INDEPENDENT  OFF where the platform links a static
-                                 Linux program at a fixed address
+  DIALOGUE_POSITION_INDEPENDENT  OFF where the build links no
+                                 position-independent program: for
+                                 Windows, and for a static Linux program
+                                 at a fixed address
 """
 
 import os
@@ -25,6 +27,12 @@ def position_independent():
     are, but a static one on a platform whose C library links no static
     PIE (its toolchain file says so)."""
     return os.environ.get("DIALOGUE_POSITION_INDEPENDENT", "ON") == "ON"
+
+
+def expected_elf_type():
+    """The ELF type that a Linux program of this build must have: DYN,
+    position-independent, or EXEC, at a fixed address."""
+    return "DYN" if position_independent() else "EXEC"
 
 
 def is_elf(path):

@@ -30,8 +30,8 @@ import os
 import re
 import unittest
 
-from binaries import (CONTROL_FLOW_PROPERTIES, ElfFacts, PeFacts, is_elf, position_independent,
-                      tool_output)
+from binaries import (CONTROL_FLOW_PROPERTIES, ElfFacts, PeFacts, expected_elf_type, is_elf,
+                      position_independent, tool_output)
 from program import program, run_tests
 
 PROGRAM = program()
@@ -90,15 +90,14 @@ class HardeningTest(unittest.TestCase):
 
     @unittest.skipUnless(IS_ELF, "an ELF program's segments and dynamic section")
     def test_elf_is_position_independent_with_full_relro(self):
+        self.assertEqual(FACTS.type, expected_elf_type(),
+                         "not the executable that the build links (DYN: position-independent)")
         self.assertIn("GNU_RELRO", FACTS.segment_types, "no GNU_RELRO segment")
         if position_independent():
-            self.assertEqual(FACTS.type, "DYN", "not position-independent")
             self.assertTrue(FACTS.bind_now, "not bound at start-up (BIND_NOW)")
         else:
             # A static program at a fixed address relocates nothing at
             # start-up: there is nothing to bind.
-            self.assertEqual(FACTS.type, "EXEC", "not the program at a fixed address that "
-                                                 "the platform's toolchain file asks for")
             self.assertNotIn("DYNAMIC", FACTS.segment_types, "has a dynamic section")
 
     @unittest.skipIf(IS_ELF, "a Windows program's DLL characteristics")

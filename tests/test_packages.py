@@ -50,7 +50,6 @@ ROLES_OF_EVERY_PACKAGE = ("program", "README", "Finnish README", "license", "cha
 LAUNCHER_LINE = b"Ohjelma loppui (paluuarvo %d). Sulje ikkuna painamalla Enter."
 
 
-
 def debian_control_field(name):
     """A field of packaging/debian/control, its continuation lines kept."""
     text = read("packaging/debian/control")

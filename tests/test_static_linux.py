@@ -1,8 +1,8 @@
 """The static Linux build: one file that needs no dynamic loader and no
-shared library, position-independent (static PIE) but on a platform whose C
-library cannot link that, where it is at a fixed address, and that runs the dialogue in at most
-0.92 of the instructions of the same dialogue written with C stdio and
-linked dynamically.
+shared library, position-independent (static PIE) but on a platform whose
+C library cannot link that, where it is at a fixed address, and that runs
+the dialogue in at most 0.92 of the instructions of the same dialogue
+written with C stdio and linked dynamically.
 
 Instructions are counted with valgrind's callgrind, which counts the same
 for the same binary and input however busy the machine is.
@@ -15,7 +15,7 @@ import tempfile
 import unittest
 
 from program import program, run_tests
-from binaries import ElfFacts, position_independent
+from binaries import ElfFacts, expected_elf_type
 
 # Unset for a build for another machine: valgrind runs this machine's
 # programs only, and the yardstick must run natively.
@@ -40,11 +40,8 @@ class StaticLinuxTest(unittest.TestCase):
 
     def test_is_a_self_contained_executable(self):
         facts = ElfFacts(PROGRAM)
-        if position_independent():
-            self.assertEqual(facts.type, "DYN", "not position-independent")
-        else:
-            self.assertEqual(facts.type, "EXEC", "not the fixed-address program "
-                                                 "that the platform's toolchain file asks for")
+        self.assertEqual(facts.type, expected_elf_type(),
+                         "not the executable that the build links (DYN: position-independent)")
         self.assertNotIn("INTERP", facts.segment_types, "asks for a dynamic loader")
         self.assertEqual(facts.needed, [], "needs shared libraries")
 

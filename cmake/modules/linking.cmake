@@ -8,9 +8,9 @@ if(NOT DEFINED KYSELY_STATIC_PIE)
     set(KYSELY_STATIC_PIE ON)
 endif()
 
-if(NOT WIN32 AND NOT EMSCRIPTEN)
+if(NOT WIN32 AND NOT EMSCRIPTEN AND (KYSELY_STATIC_PIE OR NOT KYSELY_STATIC))
     # A position-independent executable, which the system loads at a random
-    # address.
+    # address. The tests read this property for what to expect.
     set_target_properties(kysely PROPERTIES POSITION_INDEPENDENT_CODE ON)
     if(NOT KYSELY_STATIC)
         include(CheckPIESupported)
@@ -45,7 +45,6 @@ if(KYSELY_STATIC)
             endif()
         else()
             set(static_options -static)
-            set_target_properties(kysely PROPERTIES POSITION_INDEPENDENT_CODE OFF)
         endif()
         # Packed relative relocations shrink the start-up work of relocating
         # the C++ runtime's data; older linkers do not know the flag, and
