@@ -1,19 +1,25 @@
 """The page, as a learner opens it: the web ZIP made by CPack, unpacked,
-index.html opened from file:// in headless Chromium, and typed into with
-key events. It runs the scenarios of the pipe, terminal and console tests,
-the batch table's echoes through the page's own input path, and what only
-a page has: the status line, Backspace, Ctrl-C and Ctrl-D and their
-buttons, pasting, running again, the code shown and no request to the
-network; on a phone's screen and keyboard, text committed by an on-screen
-keyboard and by an input method, the layout at 360 px and what a screen
-reader is given. The same scenarios and the batch table run on the
-program built with Emscripten's run-time checks, which stop a wait that
-goes through a function that Asyncify did not rewrite. Made again from the
-source tarball elsewhere, the ZIP is the same bytes.
+index.html opened from file:// in a browser of one of three engines
+(browser.py: Chromium, WebKit, Gecko), and typed into with key events. In
+every engine it runs the scenarios of the pipe, terminal and console
+tests, and what only a page has: the status line, Backspace, Ctrl-C and
+Ctrl-D and their buttons, pasting from the clipboard, running again, the
+table of reads, the code shown, the layout at 360 px, the
+Content-Security-Policy holding, and an accessibility audit by axe-core.
+What only Chromium's driver can do runs in Chromium alone: the requests
+in its log, a phone's touch and keyboard, text committed by an on-screen
+keyboard and by an input method, and what a screen reader is given. What
+no engine changes runs once, in Chromium: the batch table's echoes
+through the page's own input path, the scenarios and the batch table on
+the program built with Emscripten's run-time checks (which stop a wait
+that goes through a function that Asyncify did not rewrite), what the ZIP
+holds, and that made again from the source tarball elsewhere, the ZIP is
+the same bytes.
 
   DIALOGUE_CPACK, DIALOGUE_CPACK_CONFIG  cpack and the build's configuration
   DIALOGUE_PRESET   the configure preset of the build
   DIALOGUE_CHECKED_PROGRAM  kysely.js built with -sASSERTIONS
+  DIALOGUE_AXE      axe-core's axe.min.js
   and what browser.py and elsewhere.py take.
 """
 
@@ -26,7 +32,7 @@ import unittest
 import zipfile
 
 from answers import CASES
-from browser import ENDED, STOPPED, WAITING, Browser, BrowserSession
+from browser import ENDED, STOPPED, WAITING, Browser, BrowserSession, only_in
 from documents import FLOAT_TABLES, SOURCE_DIR, float_table_rows
 from elsewhere import assert_same_release, second_build
 from packages import listed_files, make_package, package_files
@@ -70,8 +76,18 @@ def opened_session(test):
 
 
 def element(element_id):
-    from selenium.webdriver.common.by import By
-    return Browser.get().find_element(By.ID, element_id)
+    return Browser.get().find_element("id", element_id)
+
+
+def once(test):
+    """For a test whose outcome no engine changes: it runs in Chromium."""
+    return only_in("chromium", why="the engine changes nothing of it: it runs in Chromium")(test)
+
+
+def skip_unless(engines, why):
+    """For a class of tests that run in these engines only."""
+    if Browser.name() not in engines:
+        raise unittest.SkipTest(why)
 
 
 class CheckedBrowserSession(BrowserSession):
@@ -114,6 +130,10 @@ class CheckedPageWaitsTest(PageWaitsTest):
 
     session_class = CheckedBrowserSession
 
+    @classmethod
+    def setUpClass(cls):
+        skip_unless(["chromium"], "the engine changes nothing of the checked program's waits")
+
 
 class BatchTest(unittest.TestCase):
     """Every row of the batch table, handed over whole with the end of
@@ -150,9 +170,11 @@ class BatchTest(unittest.TestCase):
                 self.assertEqual(bytes(output), expected_output(*for_this_library(answers)))
                 self.assertEqual(ENDED.fullmatch(status).group(1), "0")
 
+    @once
     def test_batch_table(self):
         self.run_rows()
 
+    @once
     def test_float_table_of_the_readmes(self):
         # The libc++ column that holds for the release's Emscripten.
         cases = {f"{path}: {value}": (f"5\n{value}\nz\n".encode(), ("5", floating, character.encode()))
@@ -162,11 +184,22 @@ class BatchTest(unittest.TestCase):
 
 
 def paste(text):
-    """A paste into the console's field, its text on the clipboard."""
-    Browser.get().execute_script(
-        "var data = new DataTransfer(); data.setData('text/plain', arguments[0]);"
-        "document.getElementById('line').dispatchEvent(new ClipboardEvent('paste',"
-        " {clipboardData: data, bubbles: true, cancelable: true}));", text)
+    """A paste into the console's field from the clipboard, as a person
+    pastes: the text copied with Ctrl-C from a text area that the test
+    adds to the page and takes away, then Ctrl-V in the field. (Firefox
+    ignores the clipboardData of a synthetic paste event.)"""
+    driver = Browser.get()
+    driver.execute_script("""
+        var area = document.createElement("textarea");
+        area.id = "clipboard-source";
+        area.value = arguments[0];
+        document.body.appendChild(area);
+        area.focus();
+        area.select();""", text)
+    Browser.keys([("down", "Control"), ("press", "c"), ("up", "Control")])
+    driver.execute_script("document.getElementById('clipboard-source').remove();"
+                          "document.getElementById('line').focus();")
+    Browser.keys([("down", "Control"), ("press", "v"), ("up", "Control")])
 
 
 def hex_bytes(data):
@@ -290,11 +323,17 @@ class ReadsTableTest(unittest.TestCase):
         return opened_session(self)
 
 
+# Where the policy test tries to load from: this machine's discard port,
+# which nothing answers, if the policy let a request through.
+BLOCKED_TRIES = "http://127.0.0.1:9/"
+
+
 class WebPageTest(unittest.TestCase):
 
     def session(self):
         return opened_session(self)
 
+    @once
     def test_package_holds_what_the_readme_says(self):
         # The page, its program and the documents, as README.md's Get it
         # table lists them.
@@ -420,17 +459,63 @@ class WebPageTest(unittest.TestCase):
             with open(os.path.join(SOURCE_DIR, "src", "main.cpp")) as file:
                 self.assertEqual(shown, file.read())
 
+    def test_content_security_policy_holds(self):
+        # What the policy forbids, tried: an inline script, and an image
+        # and a fetch from this machine's loopback (never further), each
+        # blocked before it is asked for.
+        with self.session() as session:
+            session.type(b"5\n")
+            session.expect(session.shown(PROMPTS[1]))
+            self.assertEqual(Browser.problems(), [])
+            # Everything the page loaded came from its own folder.
+            loaded = Browser.get().execute_script(
+                "return performance.getEntriesByType('resource').map(function (entry) {"
+                " return entry.name; });")
+            self.assertEqual([url for url in loaded if not url.startswith("file:")], [])
+            blocked = Browser.get().execute_async_script("""
+                var done = arguments[arguments.length - 1], blocked = [];
+                document.addEventListener("securitypolicyviolation", function (event) {
+                    blocked.push(event.blockedURI);
+                });
+                window.inlineScriptRan = false;
+                var script = document.createElement("script");
+                script.textContent = "window.inlineScriptRan = true;";
+                document.body.appendChild(script);
+                new Image().src = arguments[0] + "image.png";
+                fetch(arguments[0] + "data").catch(function () {}).then(function () {
+                    setTimeout(function () { done([blocked, window.inlineScriptRan]); }, 200);
+                });""", BLOCKED_TRIES)
+            self.assertEqual(blocked[1], False)
+            self.assertEqual(sorted(blocked[0]), [BLOCKED_TRIES + "data",
+                                                  BLOCKED_TRIES + "image.png", "inline"])
+            # They were the page's only problems, which are now known.
+            self.assertEqual(len(Browser.problems()), 3, Browser.problems())
+            Browser.get().execute_script("window.pageProblems.length = 0;")
+            # And the page went on as before.
+            session.type(b"3.14\nx\n\n")
+            session.assert_ends()
+            self.assertEqual(session.output(), expected_output("5", "3.14", b"x"))
+
+    def test_no_error_in_the_page(self):
+        with self.session() as session:
+            session.type(b"5\n3.14\nx\n\n")
+            session.assert_ends()
+            self.assertEqual(Browser.problems(), [])
+
+    @only_in("chromium")
     def test_zz_no_request_left_the_page(self):
         # Named to run last, after every page the other tests opened.
         with self.session() as session:
             session.type(b"5\n3.14\nx\n\n")
             session.assert_ends()
+        # Chromium logs the policy test's tries, which it blocked.
         outside = [url for url in Browser.requests()
-                   if not url.startswith(("file:", "data:", "chrome:", "about:"))]
+                   if not url.startswith(("file:", "data:", "chrome:", "about:", BLOCKED_TRIES))]
         self.assertEqual(outside, [])
         self.assertEqual([message for message in Browser.console()
                           if "Content Security Policy" in message], [])
 
+    @once
     def test_second_build_elsewhere_makes_the_same_zip(self):
         # Emscripten keeps its libraries in a cache of its own, which
         # another user reads and does not lock.
@@ -438,6 +523,106 @@ class WebPageTest(unittest.TestCase):
                           {"EM_FROZEN_CACHE": "1"}) as (cpack_config, settings, packages):
             again = make_package(cpack_config, packages, "ZIP", **settings)
             assert_same_release(self, package, again)
+
+
+class NarrowWindow:
+    """Tests in a window as narrow as a phone's screen, the page laid out
+    anew in it; the window as it was after them."""
+
+    @classmethod
+    def narrow(cls, width, height=740):
+        Browser.get().set_window_size(width, height)
+        Browser.open("file://" + os.path.abspath(BrowserSession.page))
+
+    @classmethod
+    def widen(cls):
+        Browser.get().set_window_size(1200, 900)
+        Browser.open("about:blank")
+
+
+class NarrowScreenTest(unittest.TestCase, NarrowWindow):
+    """The page in a window 360 px wide, in every engine."""
+
+    WIDTH = 360
+
+    @classmethod
+    def setUpClass(cls):
+        cls.narrow(cls.WIDTH)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.widen()
+
+    def test_scrolls_nothing_sideways(self):
+        driver = Browser.get()
+        with opened_session(self) as session:
+            # A long line wraps, as on a terminal.
+            paste("1" * 300 + "\n")
+            session.expect(session.shown(PROMPTS[1], PROMPTS[2]))
+            self.assertEqual(driver.execute_script("return window.innerWidth;"), self.WIDTH)
+            self.assertLessEqual(
+                driver.execute_script("return document.documentElement.scrollWidth;"),
+                self.WIDTH)
+            for element_id in ("transcript", "line", "source"):
+                size = driver.execute_script(
+                    "return parseFloat(getComputedStyle(document.getElementById(arguments[0]))"
+                    ".fontSize);", element_id)
+                self.assertGreaterEqual(size, 14, element_id)
+            # The code scrolls in its own box.
+            self.assertEqual(driver.execute_script(
+                "return getComputedStyle(document.getElementById('source')).overflowX;"), "auto")
+
+
+# axe-core's rules for WCAG 2.0, 2.1 and 2.2 at levels A and AA, and its
+# best practices, with the rule on the size of what is tapped, which is off
+# by default.
+AXE_SCRIPT = """
+    var done = arguments[arguments.length - 1];
+    axe.run(document, {
+        runOnly: {type: "tag", values: ["wcag2a", "wcag2aa", "wcag21a", "wcag21aa", "wcag22aa",
+                                        "best-practice"]},
+        rules: {"target-size": {enabled: true}},
+    }).then(function (results) {
+        done(results.violations.map(function (violation) {
+            return violation.id + " (" + violation.impact + "): " + violation.nodes.map(
+                function (node) { return node.target.join(" "); }).join(", ");
+        }));
+    }, function (error) { done(["axe-core failed: " + error]); });"""
+
+
+class AccessibilityTest(unittest.TestCase, NarrowWindow):
+    """axe-core's audit finds nothing, in a wide window and in a phone's,
+    at the first prompt, while a read waits in the middle of a run, and
+    after the end of runs that end in both ways."""
+
+    def audit(self, state):
+        driver = Browser.get()
+        if not driver.execute_script("return typeof axe !== 'undefined';"):
+            with open(os.environ["DIALOGUE_AXE"]) as file:
+                driver.execute_script(file.read() + "\nreturn null;")
+        with self.subTest(state):
+            self.assertEqual(driver.execute_async_script(AXE_SCRIPT), [])
+
+    def test_no_violation(self):
+        for width in (1100, 360):
+            self.narrow(width, 800)
+            try:
+                with opened_session(self) as session:
+                    self.audit(f"{width} px: the first prompt")
+                    session.type(b"5\n")
+                    session.expect(session.shown(PROMPTS[1]))
+                    session.assert_waiting()
+                    self.audit(f"{width} px: the float read waits")
+                with opened_session(self) as session:
+                    session.type(b"3.5\nx\n\n")
+                    session.assert_ends()
+                    self.audit(f"{width} px: after 3.5, x")
+                with opened_session(self) as session:
+                    session.type(b"a\n")
+                    session.assert_ends()
+                    self.audit(f"{width} px: after a")
+            finally:
+                self.widen()
 
 
 class PhoneTest(unittest.TestCase):
@@ -449,6 +634,7 @@ class PhoneTest(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
+        skip_unless(["chromium"], "the phone is emulated through Chromium's DevTools protocol")
         driver = Browser.get()
         driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
             "width": cls.WIDTH, "height": 740, "deviceScaleFactor": 2, "mobile": True})
@@ -506,26 +692,11 @@ class PhoneTest(unittest.TestCase):
             session.assert_ends()  # the second byte and Enter end the pause
             self.assertEqual(session.output(), expected_output("5", "3.14", b"\xc3"))
 
-    def test_narrow_screen_scrolls_nothing_sideways_and_a_tap_focuses_the_line(self):
+    def test_a_tap_on_the_console_focuses_the_line(self):
         driver = Browser.get()
-        with self.session() as session:
-            # A long line wraps, as on a terminal.
-            paste("1" * 300 + "\n")
-            session.expect(session.shown(PROMPTS[1], PROMPTS[2]))
-            self.assertEqual(driver.execute_script("return window.innerWidth;"), self.WIDTH)
-            self.assertLessEqual(
-                driver.execute_script("return document.documentElement.scrollWidth;"),
-                self.WIDTH)
-            for element_id in ("transcript", "line", "source"):
-                size = driver.execute_script(
-                    "return parseFloat(getComputedStyle(document.getElementById(arguments[0]))"
-                    ".fontSize);", element_id)
-                self.assertGreaterEqual(size, 14, element_id)
-            # The code scrolls in its own box.
-            self.assertEqual(driver.execute_script(
-                "return getComputedStyle(document.getElementById('source')).overflowX;"), "auto")
-            # A tap on the console, with the focus elsewhere and the page
-            # scrolled away: the line has the focus and is in view.
+        with self.session():
+            # With the focus elsewhere and the page scrolled away: the line
+            # has the focus and is in view.
             driver.execute_script("document.activeElement.blur(); window.scrollTo(0, 0);")
             box = driver.execute_script(
                 "var r = document.getElementById('transcript').getBoundingClientRect();"
