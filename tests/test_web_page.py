@@ -512,8 +512,11 @@ class WebPageTest(unittest.TestCase):
         outside = [url for url in Browser.requests()
                    if not url.startswith(("file:", "data:", "chrome:", "about:", BLOCKED_TRIES))]
         self.assertEqual(outside, [])
+        # Nothing else was blocked: the policy test's tries were its own
+        # inline script and its requests.
         self.assertEqual([message for message in Browser.console()
-                          if "Content Security Policy" in message], [])
+                          if "Content Security Policy" in message and BLOCKED_TRIES not in message
+                          and "inline script" not in message], [])
 
     @once
     def test_second_build_elsewhere_makes_the_same_zip(self):
@@ -579,6 +582,9 @@ class NarrowScreenTest(unittest.TestCase, NarrowWindow):
 AXE_SCRIPT = """
     var done = arguments[arguments.length - 1];
     axe.run(document, {
+        // The style sheets as the page has them: fetched again, they would
+        // be requests that the page's policy blocks.
+        preload: false,
         runOnly: {type: "tag", values: ["wcag2a", "wcag2aa", "wcag21a", "wcag21aa", "wcag22aa",
                                         "best-practice"]},
         rules: {"target-size": {enabled: true}},
