@@ -726,7 +726,7 @@ class PhoneTest(unittest.TestCase):
             for role, name in (("log", "Ohjelman tuloste"),
                                ("status", None),
                                ("textbox", "Syöterivi: kirjoita vastaus ja paina Enter"),
-                               ("button", "Syötteen loppu (Ctrl-D)"),
+                               ("button", "Päätä syöte (Ctrl-D)"),
                                ("button", "Keskeytä (Ctrl-C)")):
                 with self.subTest(role=role, name=name):
                     self.assertTrue(any(r == role and (name is None or n == name)

@@ -34,7 +34,7 @@
     running: "Ohjelma on käynnissä.",
     waiting: "Ohjelma odottaa syötettä. Kirjoita rivi ja paina Enter.",
     stopped: "Ohjelma keskeytettiin (Ctrl-C). Enter käynnistää sen uudelleen.",
-    crashed: "Ohjelma kaatui virheeseen:",
+    crashed: "Ohjelma kaatui. Virhe:",
   };
   function ended(status) {
     return "Ohjelma päättyi (paluuarvo " + status + "). Enter käynnistää sen uudelleen.";
