@@ -35,8 +35,9 @@ from session import PolledSession
 
 # What the page's status line says (web/page.js).
 WAITING = "Ohjelma odottaa syötettä. Kirjoita rivi ja paina Enter."
-STOPPED = "Ohjelma keskeytettiin (Ctrl-C). Enter käynnistää sen uudelleen."
-ENDED = re.compile(r"Ohjelma päättyi \(paluuarvo (\d+)\)\. Enter käynnistää sen uudelleen\.")
+AGAIN = "Enter käynnistää sen uudelleen, ja kirjoitetusta rivistä tulee ensimmäinen vastaus."
+STOPPED = "Ohjelma keskeytettiin (Ctrl-C). " + AGAIN
+ENDED = re.compile(r"Ohjelma päättyi \(paluuarvo (\d+)\)\. " + re.escape(AGAIN))
 
 # The console's screen: the transcript, what the program wrote and the
 # lines handed over to it, as a terminal shows them.
@@ -217,7 +218,7 @@ STARTERS = {"chromium": start_chromium, "webkit": start_webkit, "gecko": start_g
 # The keys of a key action (web/page.js's names, KeyboardEvent.key) as
 # Selenium gives them.
 SELENIUM_KEYS = {"Enter": "ENTER", "Backspace": "BACKSPACE", "Control": "CONTROL",
-                 "Tab": "TAB", "Shift": "SHIFT"}
+                 "Tab": "TAB", "Shift": "SHIFT", "Escape": "ESCAPE"}
 
 
 class Browser:

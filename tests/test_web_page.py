@@ -25,6 +25,7 @@ the same bytes.
 
 import base64
 import os
+import re
 import shutil
 import tempfile
 import time
@@ -88,6 +89,21 @@ def skip_unless(engines, why):
     """For a class of tests that run in these engines only."""
     if Browser.name() not in engines:
         raise unittest.SkipTest(why)
+
+
+class NarrowWindow:
+    """Tests in a window as narrow as a phone's screen, the page laid out
+    anew in it; the window as it was after them."""
+
+    @classmethod
+    def narrow(cls, width, height=740):
+        Browser.get().set_window_size(width, height)
+        Browser.open("file://" + os.path.abspath(BrowserSession.page))
+
+    @classmethod
+    def widen(cls):
+        Browser.get().set_window_size(1200, 900)
+        Browser.open("about:blank")
 
 
 class CheckedBrowserSession(BrowserSession):
@@ -207,18 +223,28 @@ def hex_bytes(data):
     return " ".join(f"{byte:02x}" for byte in data)
 
 
-def row_facts(skipped, taken, state, waited):
+def row_facts(skipped, taken, state, waited, at_once=False):
     """A row of READ_CASES as the page's row gives it in its data
-    attributes: skipped, taken, state, waited."""
-    return [hex_bytes(skipped), hex_bytes(taken), state, "yes" if waited else "no"]
+    attributes: skipped, taken, state, waited ("yes", "ready" or "no"; True
+    and False for "yes" and "no"), and whether the read returned at once."""
+    waited = {True: "yes", False: "no"}.get(waited, waited)
+    return [hex_bytes(skipped), hex_bytes(taken), state, waited, "yes" if at_once else None]
+
+
+def after_failure(state):
+    """The row of a read that began on a failed stream: it returned at
+    once, taking nothing."""
+    return (b"", b"", state, False, True)
 
 
 # What each of the five reads does, for lines typed one by one (None: the
 # end of input, Ctrl-D at the start of a line), as the README tells of
-# libc++, the page's library: each row (white space skipped, bytes taken,
-# std::cin's state after the read, whether it waited for input); the
-# bytes handed over and never read; and which read is marked as waiting
-# before the first line and after each (None: the program has ended).
+# libc++, the page's library: which read is marked as waiting before the
+# first line and after each (None: the program has ended); each row (white
+# space skipped, bytes taken, std::cin's state after the read, whether it
+# waited for input, whether it returned at once); the bytes handed over
+# and never read; and what each formatted read stored, as the sentence
+# shows it (a byte that is not printable ASCII in hex).
 FAIL = "fail"
 FAIL_EOF = "fail eof"
 READ_CASES = {
@@ -226,45 +252,55 @@ READ_CASES = {
         ["5", "3.14", "x", ""], [1, 2, 3, 5, None],
         [(b"", b"5", "good", True), (b"\n", b"3.14", "good", True),
          (b"\n", b"x", "good", True), (b"", b"\n", "good", False),
-         (b"", b"\n", "good", True)], b""),
+         (b"", b"\n", "good", True)], b"",
+        ["5", "3.14", "x", "", ""]),
     "three answers on one line": (
         ["7 2.5 q", ""], [1, 5, None],
         [(b"", b"7", "good", True), (b" ", b"2.5", "good", False),
          (b" ", b"q", "good", False), (b"", b"\n", "good", False),
-         (b"", b"\n", "good", True)], b""),
+         (b"", b"\n", "good", True)], b"",
+        ["7", "2.5", "q", "", ""]),
     "3.5 for the int: the . is left, and the float read takes .5": (
         ["3.5", "x", ""], [1, 3, 5, None],
         [(b"", b"3", "good", True), (b"", b".5", "good", False),
          (b"\n", b"x", "good", True), (b"", b"\n", "good", False),
-         (b"", b"\n", "good", True)], b""),
+         (b"", b"\n", "good", True)], b"",
+        ["3", "0.5", "x", "", ""]),
     "3,14 for the float: the comma is the character": (
         ["5", "3,14"], [1, 2, None],
         [(b"", b"5", "good", True), (b"\n", b"3", "good", True),
          (b"", b",", "good", False), (b"", b"1", "good", False),
-         (b"", b"4", "good", False)], b"\n"),
+         (b"", b"4", "good", False)], b"\n",
+        ["5", "3", ",", "", ""]),
     "abc for the character": (
         ["5", "3.14", "abc"], [1, 2, 3, None],
         [(b"", b"5", "good", True), (b"\n", b"3.14", "good", True),
          (b"\n", b"a", "good", True), (b"", b"b", "good", False),
-         (b"", b"c", "good", False)], b"\n"),
+         (b"", b"c", "good", False)], b"\n",
+        ["5", "3.14", "a", "", ""]),
     "a letter for the int: every later read fails at once": (
         ["a"], [1, None],
-        [(b"", b"", FAIL, True)] + [(b"", b"", FAIL, False)] * 4, b"a\n"),
+        [(b"", b"", FAIL, True)] + [after_failure(FAIL)] * 4, b"a\n",
+        ["0", "0", "?", "", ""]),
     "an int beyond int's range": (
         ["2147483648"], [1, None],
-        [(b"", b"2147483648", FAIL, True)] + [(b"", b"", FAIL, False)] * 4, b"\n"),
+        [(b"", b"2147483648", FAIL, True)] + [after_failure(FAIL)] * 4, b"\n",
+        ["2147483647", "0", "?", "", ""]),
     "a two-byte letter for the char": (
         ["5", "3.14", "\u00e4"], [1, 2, 3, None],
         [(b"", b"5", "good", True), (b"\n", b"3.14", "good", True),
          (b"\n", b"\xc3", "good", True), (b"", b"\xa4", "good", False),
-         (b"", b"\n", "good", False)], b""),
+         (b"", b"\n", "good", False)], b"",
+        ["5", "3.14", "c3", "", ""]),
     "the end of input at the first prompt": (
         [None], [1, None],
-        [(b"", b"", FAIL_EOF, True)] + [(b"", b"", FAIL_EOF, False)] * 4, b""),
+        [(b"", b"", FAIL_EOF, True)] + [after_failure(FAIL_EOF)] * 4, b"",
+        ["0", "0", "?", "", ""]),
     "2.5f, a C++ float literal, for the float": (
         ["5", "2.5f"], [1, 2, None],
         [(b"", b"5", "good", True), (b"\n", b"2.5f", FAIL, True)]
-        + [(b"", b"", FAIL, False)] * 3, b"\n"),
+        + [after_failure(FAIL)] * 3, b"\n",
+        ["5", "0", "?", "", ""]),
 }
 
 
@@ -287,11 +323,11 @@ class ReadsTableTest(unittest.TestCase):
         return Browser.get().execute_script("""
             return Array.from(document.querySelectorAll("#reads tbody tr")).map(function (row) {
                 return [row.dataset.skipped, row.dataset.taken, row.dataset.state,
-                        row.dataset.waited];
+                        row.dataset.waited, row.dataset.returnedAtOnce, row.dataset.stored];
             });""")
 
     def test_each_read_as_it_returns(self):
-        for name, (lines, marks, rows, unread) in READ_CASES.items():
+        for name, (lines, marks, rows, unread, stored) in READ_CASES.items():
             with self.subTest(name), opened_session(self) as session:
                 for number, line in enumerate([*lines, "end"]):
                     expected = marks[number]
@@ -302,25 +338,223 @@ class ReadsTableTest(unittest.TestCase):
                     wait_until(lambda: session.status() == WAITING, "a wait")
                     self.assertEqual(self.marked(), [[expected], [f"statement-{expected}"]],
                                      f"before line {number + 1}")
-                    # The reads before the one that waits have returned.
+                    # The reads before the one that waits have returned;
+                    # what they stored shows with the sentence.
                     for index, row in enumerate(self.rows()[:expected - 1]):
-                        self.assertEqual(row, row_facts(*rows[index]), f"read {index + 1}")
+                        self.assertEqual(row[:5], row_facts(*rows[index]), f"read {index + 1}")
                     session.type(b"\x04" if line is None else line.encode() + b"\n")
-                self.assertEqual(self.rows(), [row_facts(*row) for row in rows])
+                self.assertEqual(self.rows(), [row_facts(*row) + [value]
+                                               for row, value in zip(rows, stored)])
                 self.assertEqual(element("unread").get_attribute("data-bytes"), hex_bytes(unread))
 
     def test_rows_are_empty_until_their_reads_return(self):
         with self.session() as session:
             wait_until(lambda: session.status() == WAITING, "a wait")
-            self.assertEqual(self.rows(), [[None] * 4] * 5)
+            self.assertEqual(self.rows(), [[None] * 6] * 5)
             session.type(b"5\n")
             wait_until(lambda: session.status() == WAITING and "statement-2" in
                        self.marked()[1], "the float read's wait")
-            self.assertEqual(self.rows()[1:], [[None] * 4] * 4)
+            self.assertEqual(self.rows()[1:], [[None] * 6] * 4)
             self.assertFalse(element("unread").is_displayed())
 
     def session(self):
         return opened_session(self)
+
+
+def row_texts(index):
+    """What the row of read `index` (from 1) says, cell by cell."""
+    return Browser.get().execute_script(
+        "return Array.from(document.querySelectorAll('#reads tbody tr')[arguments[0] - 1]"
+        ".querySelectorAll('td')).map(function (td) { return td.textContent; });", index)
+
+
+class ReadsInWordsTest(unittest.TestCase):
+    """What the table says in words beyond its bytes: a read that returned
+    at once, what waited, a stopped read, a UTF-8 letter's bytes; and the
+    console's terminal keys that it shows."""
+
+    marked = ReadsTableTest.marked
+    rows = ReadsTableTest.rows
+    session = ReadsTableTest.session
+
+    def test_the_reads_after_a_failed_read_say_that_they_returned_at_once(self):
+        with self.session() as session:
+            session.type(b"a\n")
+            session.assert_ends()
+            self.assertEqual([row[4] for row in self.rows()], [None, "yes", "yes", "yes", "yes"])
+            self.assertNotIn("palasi heti", " ".join(row_texts(1)))
+            for index in range(2, 6):
+                self.assertIn("palasi heti, koska syötevirta oli jo virhetilassa",
+                              row_texts(index)[1], f"read {index}")
+            # The page's own text says why, beside the table.
+            explained = element("explanations").get_property("textContent")
+            for words in ("failbit", "eofbit", "badbit", "palaa heti ottamatta mitään"):
+                self.assertIn(words, explained)
+
+    def test_pasted_lines_were_ready_for_their_reads(self):
+        # A terminal hands over one line to each read: the first read
+        # waited for the paste, the next two found their lines given.
+        with self.session() as session:
+            paste("1\n2\n3\n")
+            session.expect(session.shown(b"", echo_sentence("1", "2", b"3")))
+            session.assert_waiting()
+            self.assertEqual([row[3] for row in self.rows()[:4]], ["yes", "ready", "ready", "no"])
+            self.assertEqual(row_texts(2)[4], "valmiina")
+            session.type(b"\n")
+            session.assert_ends()
+            self.assertEqual(self.rows()[4][3], "yes")
+
+    def test_tab_is_a_tab_for_the_program_and_esc_tab_leaves_the_line(self):
+        with self.session() as session:
+            session.type(b"  -0012\n+.5e1\n")
+            session.expect(session.shown(PROMPTS[2]))
+            Browser.keys([("press", "Tab"), ("type", "!"), ("press", "Enter")])
+            session.expect(session.shown(b"", echo_sentence("-12", "5", b"!")))
+            self.assertEqual(self.rows()[2][:2], [hex_bytes(b"\n\t"), hex_bytes(b"!")])
+            self.assertEqual(Browser.get().execute_script("return document.activeElement.id;"),
+                             "line")
+            Browser.keys([("press", "Escape"), ("press", "Tab")])
+            self.assertNotEqual(
+                Browser.get().execute_script("return document.activeElement.id;"), "line")
+
+    def test_ctrl_c_says_which_read_it_stopped(self):
+        with self.session() as session:
+            session.type(b"5\n")
+            session.expect(session.shown(PROMPTS[1]))
+            session.assert_waiting()
+            self.assertTrue(element("waiting-read").is_displayed())
+            session.type(b"\x03")
+            wait_until(lambda: session.status() == STOPPED, "the stop")
+            self.assertEqual(self.marked(), [[], []])
+            self.assertFalse(element("waiting-read").is_displayed())
+            self.assertEqual(Browser.get().execute_script(
+                "return document.querySelectorAll('#reads tbody tr')[1].dataset.stopped;"), "yes")
+            self.assertIn("keskeytettiin", row_texts(2)[5])
+            self.assertTrue(element("unread").is_displayed())
+            self.assertEqual(element("unread").get_attribute("data-bytes"), "")
+
+    def test_a_line_entered_after_the_end_is_the_next_runs_first_answer(self):
+        with self.session() as session:
+            session.type(b"a\n")
+            session.assert_ends()
+            session.type(b"7\n")
+            wait_until(lambda: session.status() == WAITING, "a new run")
+            self.assertEqual(session.output(), PROMPTS[0] + b"\n" + PROMPTS[1] + b"\n")
+            # The line, echoed as the new run reads it.
+            self.assertEqual(session._capture(), session.shown(PROMPTS[0], b"7", PROMPTS[1]))
+            self.assertEqual(self.rows()[0][:4], row_facts(b"", b"7", "good", "ready")[:4])
+
+    def test_bytes_handed_over_show_in_the_strip_at_once(self):
+        with self.session() as session:
+            session.type(b"5\x04")
+            session.expect(b"5")
+            session.assert_waiting()
+            wait_until(lambda: Browser.get().execute_script(
+                "return document.getElementById('strip').textContent;").startswith("5"),
+                "the 5 in the strip")
+
+    def test_a_letters_bytes_are_named_as_the_letter(self):
+        with self.session() as session:
+            session.type("5\n3.14\n\u00e4\n".encode())
+            session.assert_ends()
+            self.assertIn("kirjaimen \u00e4 1. tavu", row_texts(3)[1])
+            self.assertIn("kirjaimen \u00e4 2. tavu", row_texts(4)[1])
+
+
+# Whether any word of the page's own text is broken across lines: a word
+# whose range has more than one line box. The console, the code box and
+# the byte values may wrap between any two bytes.
+BROKEN_WORDS_SCRIPT = """
+    var broken = [];
+    var walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+    for (var node = walker.nextNode(); node; node = walker.nextNode()) {
+        var parent = node.parentElement;
+        if (!parent || parent.closest("#console, #source, #strip, .bytes, [hidden], script")) {
+            continue;
+        }
+        var pattern = /\\S+/g, match;
+        while ((match = pattern.exec(node.data)) !== null) {
+            var range = document.createRange();
+            range.setStart(node, match.index);
+            range.setEnd(node, match.index + match[0].length);
+            var tops = {};
+            Array.from(range.getClientRects()).forEach(function (rect) {
+                if (rect.width > 0) tops[Math.round(rect.top)] = true;
+            });
+            if (Object.keys(tops).length > 1) broken.push(match[0]);
+        }
+    }
+    return broken;"""
+
+
+def contrast(foreground, background):
+    """WCAG's contrast ratio of two CSS rgb() colours."""
+    def luminance(colour):
+        red, green, blue = (int(part) / 255 for part in re.findall(r"\d+", colour)[:3])
+        linear = [c / 12.92 if c <= 0.04045 else ((c + 0.055) / 1.055) ** 2.4
+                  for c in (red, green, blue)]
+        return 0.2126 * linear[0] + 0.7152 * linear[1] + 0.0722 * linear[2]
+    lighter, darker = sorted((luminance(foreground), luminance(background)), reverse=True)
+    return (lighter + 0.05) / (darker + 0.05)
+
+
+class LegibleTest(unittest.TestCase, NarrowWindow):
+    """The page at every width from a phone's to a desktop's: no word
+    broken across lines, never wider than its window, the skipped bytes
+    readable, and while a read waits its statement in view beside the
+    line."""
+
+    # 1280 px at 150 % zoom lays the page out 853 px wide.
+    WIDTHS = (360, 768, 853, 1024, 1100)
+    RUNS = {"3.5, x": b"3.5\nx\n\n", "a": b"a\n", "120 bytes never read": b"a" + b"x" * 120 + b"\n"}
+
+    def test_no_word_broken_and_nothing_wider_than_the_window(self):
+        driver = Browser.get()
+        try:
+            for width in self.WIDTHS:
+                self.narrow(width, 800)
+                for name, typed in self.RUNS.items():
+                    with self.subTest(width=width, run=name), opened_session(self) as session:
+                        session.type(typed)
+                        session.assert_ends()
+                        self.assertEqual(driver.execute_script(BROKEN_WORDS_SCRIPT), [])
+                        self.assertLessEqual(driver.execute_script(
+                            "return document.documentElement.scrollWidth;"),
+                            driver.execute_script("return window.innerWidth;"))
+        finally:
+            self.widen()
+
+    def test_skipped_bytes_are_readable(self):
+        with opened_session(self) as session:
+            session.type(b"5\n3.14\n")
+            session.expect(session.shown(PROMPTS[2]))
+            colours = Browser.get().execute_script("""
+                var skipped = document.querySelector("#strip .skipped");
+                var style = getComputedStyle(skipped);
+                return [style.color, style.backgroundColor, style.opacity];""")
+            self.assertEqual(colours[2], "1")
+            self.assertGreaterEqual(contrast(colours[0], colours[1]), 3.0, colours)
+
+    def test_the_waiting_statement_and_the_line_are_in_view(self):
+        driver = Browser.get()
+        in_view = """
+            var box = document.getElementById(arguments[0]).getBoundingClientRect();
+            return box.top >= 0 && box.bottom <= window.innerHeight && box.height > 0;"""
+        try:
+            for width, height in ((1100, 800), (360, 740)):
+                self.narrow(width, height)
+                with self.subTest(width=width), opened_session(self) as session:
+                    session.type(b"5\n")
+                    session.expect(session.shown(PROMPTS[1]))
+                    session.assert_waiting()
+                    driver.execute_script("document.getElementById('line').scrollIntoView("
+                                          "{block: 'nearest'});")
+                    self.assertIn("float_answer", element("waiting-read").text)
+                    for element_id in ("line", "waiting-read") + (
+                            ("statement-2",) if width > 1000 else ()):
+                        self.assertTrue(driver.execute_script(in_view, element_id), element_id)
+        finally:
+            self.widen()
 
 
 # Where the policy test tries to load from: this machine's discard port,
@@ -528,21 +762,6 @@ class WebPageTest(unittest.TestCase):
             assert_same_release(self, package, again)
 
 
-class NarrowWindow:
-    """Tests in a window as narrow as a phone's screen, the page laid out
-    anew in it; the window as it was after them."""
-
-    @classmethod
-    def narrow(cls, width, height=740):
-        Browser.get().set_window_size(width, height)
-        Browser.open("file://" + os.path.abspath(BrowserSession.page))
-
-    @classmethod
-    def widen(cls):
-        Browser.get().set_window_size(1200, 900)
-        Browser.open("about:blank")
-
-
 class NarrowScreenTest(unittest.TestCase, NarrowWindow):
     """The page in a window 360 px wide, in every engine."""
 
@@ -734,9 +953,11 @@ class PhoneTest(unittest.TestCase):
             # The log holds the program's prompt as it is written.
             self.assertIn(PROMPTS[0].decode(),
                           element("transcript").get_property("textContent"))
-            # Tab reaches the buttons from the line.
+            # The keyboard reaches the buttons from the line.
             from selenium.webdriver.common.action_chains import ActionChains
             from selenium.webdriver.common.keys import Keys
+            # Tab types a tab in the line; Esc and then Tab leaves it.
+            ActionChains(driver).send_keys(Keys.ESCAPE).perform()
             reached = []
             for _ in range(2):
                 ActionChains(driver).send_keys(Keys.TAB).perform()

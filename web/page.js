@@ -13,38 +13,67 @@
 //   over the line so far, without "\n"); Ctrl-C stops the run, unless text
 //   is selected, which it then copies, as in a terminal window; two
 //   buttons do the same for keyboards without Ctrl;
+// - Tab types a tab, as on a terminal; Esc and then Tab leaves the field,
+//   so that a keyboard is never trapped in it;
 // - a pasted text's complete lines are handed over as if typed and
 //   entered, in order; a last part without a line break stays in the
 //   field;
 // - lines entered before the program reads are kept for its reads, as a
-//   console keeps them;
+//   console keeps them, and each request of the program gets at most one
+//   of them, as a terminal's read() does;
 // - typed text goes in as UTF-8, so "ä" is two bytes;
 // - the program's bytes are decoded as a UTF-8 terminal decodes them, a
 //   byte that is no UTF-8 shown as U+FFFD, and never as HTML.
 //
 // The status line says whether the program is running, waits for input or
-// has ended, and with what exit status. After the end, Enter or the
-// button runs the dialogue again. Beside the console, the table of reads
-// shows what each of the program's reads did to std::cin, as the
-// program's own stream reports it (web/observer.cpp; below).
+// has ended, and with what exit status. After the end, Enter runs the
+// dialogue again, the line typed being its first answer, and so does the
+// button. Beside the console, the table of reads shows what each of the
+// program's reads did to std::cin, as the program's own stream reports it
+// (web/observer.cpp; below).
 (function () {
   "use strict";
 
   var STATUS = {
     running: "Ohjelma on käynnissä.",
     waiting: "Ohjelma odottaa syötettä. Kirjoita rivi ja paina Enter.",
-    stopped: "Ohjelma keskeytettiin (Ctrl-C). Enter käynnistää sen uudelleen.",
+    stopped: "Ohjelma keskeytettiin (Ctrl-C). Enter käynnistää sen uudelleen, ja " +
+      "kirjoitetusta rivistä tulee ensimmäinen vastaus.",
     crashed: "Ohjelma kaatui. Virhe:",
   };
   function ended(status) {
-    return "Ohjelma päättyi (paluuarvo " + status + "). Enter käynnistää sen uudelleen.";
+    return "Ohjelma päättyi (paluuarvo " + status + "). Enter käynnistää sen uudelleen, ja " +
+      "kirjoitetusta rivistä tulee ensimmäinen vastaus.";
   }
+
+  // The program's reads and writes, in its order, as the build found them
+  // in src/main.cpp: {read, formatted, variable} or {write: [parts]}, a
+  // part being a literal's text or {variable}.
+  var PROGRAM = JSON.parse(document.getElementById("program-list").textContent);
+  var READS = PROGRAM.filter(function (entry) { return "read" in entry; });
+  var WRITES = PROGRAM.filter(function (entry) { return "write" in entry; });
+  // The reads that follow each write, by their index in READS: a read
+  // waits for the write before it to be flushed, which each of the
+  // program's writes does with std::endl.
+  var READS_AFTER_WRITES = WRITES.map(function () { return []; });
+  (function () {
+    var writes = -1;
+    var reads = 0;
+    PROGRAM.forEach(function (entry) {
+      if ("write" in entry) {
+        writes += 1;
+      } else if (writes >= 0) {
+        READS_AFTER_WRITES[writes].push(reads++);
+      }
+    });
+  })();
 
   var statusLine = document.getElementById("status");
   var consoleBox = document.getElementById("console");
   var transcript = document.getElementById("transcript");
   var form = document.getElementById("line-form");
   var field = document.getElementById("line");
+  var waitingRead = document.getElementById("waiting-read");
   var endInputButton = document.getElementById("end-input");
   var stopButton = document.getElementById("stop");
   var runAgain = document.getElementById("run-again");
@@ -97,12 +126,16 @@
     runAgain.hidden = running();
   }
 
-  function start() {
+  // A new run; firstLine, if given, is its first line of input, typed
+  // after the end of the last run, and echoed when the program reads it.
+  function start(firstLine) {
     transcript.textContent = "";
     page.output = [];
     page.runs += 1;
     run = {
-      pending: new Uint8Array(0), // handed over, not yet read
+      // The lines handed over and not yet read, each {bytes, echo}: a
+      // request of the program takes at most one.
+      queue: [],
       endOfInput: false,
       reader: null, // the program's read waiting for bytes
       over: false,
@@ -116,6 +149,10 @@
     clearReads();
     setStatus(STATUS.running);
     setButtons();
+    if (firstLine !== undefined) {
+      current.queue.push({ bytes: encoder.encode(firstLine + "\n"), echo: firstLine + "\n" });
+      showStrip(current);
+    }
     // The program's WebAssembly is compiled as the instance is made, so
     // createKysely() returns the instance itself, ready to run.
     Promise.resolve(createKysely({
@@ -125,6 +162,10 @@
           return; // a stopped run's read never returns
         }
         current.reader = { room: room, deliver: deliver };
+        var read = current.reads.current;
+        if (read) {
+          read.asked = Math.max(read.asked, hasInput(current) ? ASKED.ready : ASKED.waited);
+        }
         feed(current);
       },
       observe: function (kind, byte, state) {
@@ -150,6 +191,7 @@
       // never read is left.
       if (!current.over) {
         endReads(current, current.program._kysely_input_state());
+        showStored(current);
         showUnread(current);
       }
       finish(current, ended(status));
@@ -166,28 +208,43 @@
     }
     show(current.decoder.decode()); // a letter cut short, as U+FFFD
     current.over = true;
+    markWaiting(current, false);
     setStatus(text);
     setButtons();
   }
 
-  // Hands what has been entered to a waiting read: at most the room it
-  // has, the rest kept for the next read; nothing at the end of input.
+  function hasInput(current) {
+    return current.queue.length > 0 || current.endOfInput;
+  }
+
+  // Hands the first line entered to a waiting read: at most the room it
+  // has, the rest kept for its next request; nothing at the end of input.
   function feed(current) {
     var reader = current.reader;
     if (!reader) {
       return;
     }
-    if (current.pending.length === 0 && !current.endOfInput) {
+    if (!hasInput(current)) {
       setStatus(STATUS.waiting);
       markWaiting(current, true);
       return;
     }
     current.reader = null;
-    var count = Math.min(reader.room, current.pending.length);
-    var bytes = current.pending.subarray(0, count);
-    // A view of the rest, not a copy: a pasted line of megabytes is read
-    // a buffer at a time.
-    current.pending = current.pending.subarray(count);
+    var bytes = new Uint8Array(0);
+    var line = current.queue[0];
+    if (line) {
+      if (line.echo) {
+        show(line.echo);
+        line.echo = "";
+      }
+      // A view of the line, not a copy: a pasted line of megabytes is
+      // read a buffer at a time.
+      bytes = line.bytes.subarray(0, Math.min(reader.room, line.bytes.length));
+      line.bytes = line.bytes.subarray(bytes.length);
+      if (line.bytes.length === 0) {
+        current.queue.shift();
+      }
+    }
     current.reads.delivered.push(bytes);
     setStatus(STATUS.running);
     markWaiting(current, false);
@@ -195,10 +252,8 @@
   }
 
   function handOver(current, bytes) {
-    var joined = new Uint8Array(current.pending.length + bytes.length);
-    joined.set(current.pending);
-    joined.set(bytes, current.pending.length);
-    current.pending = joined;
+    current.queue.push({ bytes: bytes, echo: "" });
+    scheduleStrip(current);
     feed(current);
   }
 
@@ -208,10 +263,10 @@
   }
 
   // Enter: the line and "\n" to the program, echoed. After the end, Enter
-  // runs the dialogue again.
+  // runs the dialogue again, with the line as its first answer.
   function enterLine(text) {
     if (!running()) {
-      start();
+      start(text === "" ? undefined : text);
       return;
     }
     type(text + "\n");
@@ -238,56 +293,74 @@
     }
   }
 
-  // Ctrl-C: the run stops where it is, and the terminal's "^C" shows it.
+  // Ctrl-C: the run stops where it is, and the terminal's "^C" shows it;
+  // the read under way says that it was stopped, and what was handed
+  // over and never read is shown.
   function stop() {
     if (!running()) {
       return;
     }
     show(field.value + "^C\n");
     field.value = "";
+    var read = run.reads.current;
+    if (read && !read.ended) {
+      read.stopped = true;
+      endRead(run, read, run.reads.lastState);
+    }
+    showUnread(run);
     finish(run, STATUS.stopped);
   }
 
-  // The table of reads: what each of the program's five reads did to
-  // std::cin, as web/observer.cpp reports it from the program's own
-  // stream. The reads follow the program's writes: the first prompt is
-  // followed by the int read, the second by the float read, the third by
-  // the char read, the sentence by the two get() calls. A read begins
+  // The table of reads: what each of the program's reads did to std::cin,
+  // as web/observer.cpp reports it from the program's own stream. The
+  // reads follow the program's writes (READS_AFTER_WRITES). A read begins
   // where its sentry flushes the tied std::cout with nothing new written;
   // it ends where the next one begins, where the program writes again, or
   // where main returns, and its state is std::cin's then. A read that
   // makes no call at all, because the stream has failed, is seen only by
-  // its absence: it ends, having taken nothing, with the next write or
-  // the end.
-  var READS_AFTER_WRITES = [[0], [1], [2], [3, 4]];
-  var FORMATTED = 3; // the first three reads skip white space
+  // its absence: it ends, having begun nothing and taken nothing, with
+  // the next write or the end; it returned at once.
   var STATE_BITS = [[4, "fail"], [2, "eof"], [1, "bad"]]; // in <ios> order below
   var STATE_NAMES = { fail: "failbit", eof: "eofbit", bad: "badbit" };
+  // Whether a read asked for input: no request; a request that found a
+  // line already handed over; a request that waited for the learner.
+  var ASKED = { no: 0, ready: 1, waited: 2 };
+  var WAITED = ["no", "ready", "yes"];
+  var WAITED_WORDS = ["ei", "valmiina", "kyllä"];
 
   function newReads() {
     return {
-      list: [0, 1, 2, 3, 4].map(function (index) {
-        return { index: index, taken: [], looked: null, waited: false, ended: false };
+      list: READS.map(function (entry, index) {
+        return { index: index, entry: entry, taken: [], looked: null, asked: ASKED.no,
+                 begun: false, ended: false, stopped: false, start: 0 };
       }),
       writes: 0, // how many of the program's write groups have ended
+      writeStarts: [], // where each write group begins in the output
       due: [], // the reads that follow the last write group, not yet begun
       current: null, // the read under way
       delivered: [], // what fd_read handed to the program, in order
       takenCount: 0,
+      lastState: 0,
+      stored: null, // each variable's value, as the sentence shows it
     };
   }
 
   function observe(current, kind, byte, state) {
     var reads = current.reads;
+    reads.lastState = state;
     if (kind === "write") {
       endReads(current, state);
+      reads.writeStarts.push(page.output.length);
     } else if (kind === "flush") {
       reads.due = (READS_AFTER_WRITES[reads.writes] || []).slice();
       reads.writes += 1;
+      showStored(current);
     } else if (kind === "empty flush") {
       if (reads.due.length > 0) {
         endRead(current, reads.current, state);
         reads.current = reads.list[reads.due.shift()];
+        reads.current.begun = true;
+        reads.current.start = reads.takenCount;
       }
     } else if (reads.current) {
       var read = reads.current;
@@ -324,8 +397,87 @@
     }
     read.ended = true;
     read.state = state;
-    showRead(read);
-    showStrip(current);
+    if (!read.begun) {
+      read.start = current.reads.takenCount;
+    }
+    showRead(current, read);
+    scheduleStrip(current);
+  }
+
+  // The values that the program's sentence shows, found in its output: a
+  // write that inserts variables is its literals with each variable's
+  // value between them, as the stream wrote it.
+  function showStored(current) {
+    var reads = current.reads;
+    if (reads.stored) {
+      return;
+    }
+    WRITES.forEach(function (entry, index) {
+      var begin = reads.writeStarts[index];
+      var end = index + 1 < reads.writeStarts.length
+        ? reads.writeStarts[index + 1] : page.output.length;
+      if (begin === undefined || index >= reads.writes) {
+        return; // not written whole yet
+      }
+      var values = valuesOf(entry.write, page.output.slice(begin, end));
+      if (values) {
+        reads.stored = Object.assign(reads.stored || {}, values);
+      }
+    });
+    if (reads.stored) {
+      reads.list.forEach(function (read) {
+        if (read.ended) {
+          showRead(current, read);
+        }
+      });
+    }
+  }
+
+  function valuesOf(parts, bytes) {
+    var values = {};
+    var position = 0;
+    var found = false;
+    for (var p = 0; p < parts.length; p++) {
+      var part = parts[p];
+      if (typeof part === "string") {
+        var literal = Array.from(encoder.encode(part));
+        if (!sameBytes(bytes, position, literal)) {
+          return null;
+        }
+        position += literal.length;
+      } else {
+        var next = parts[p + 1];
+        var end = bytes.length;
+        if (typeof next === "string") {
+          end = indexOfBytes(bytes, Array.from(encoder.encode(next)), position);
+          if (end < 0) {
+            return null;
+          }
+        }
+        values[part.variable] = bytes.slice(position, end);
+        position = end;
+        found = true;
+      }
+    }
+    return found ? values : null;
+  }
+
+  function sameBytes(bytes, at, wanted) {
+    for (var i = 0; i < wanted.length; i++) {
+      if (bytes[at + i] !== wanted[i]) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  function indexOfBytes(bytes, wanted, from) {
+    for (var at = from; at + wanted.length <= bytes.length; at++) {
+      if (sameBytes(bytes, at, wanted)) {
+        return at;
+      }
+    }
+    return -1;
   }
 
   function isSpace(byte) { // the classic locale's white space
@@ -338,6 +490,17 @@
     }).join(" ");
   }
 
+  // A value as the tests read it: printable ASCII as itself, any other
+  // byte in two lower-case hex digits.
+  function storedText(bytes) {
+    return bytes.map(function (byte) {
+      return byte >= 0x20 && byte < 0x7f ? String.fromCharCode(byte)
+        : (byte < 16 ? "0" : "") + byte.toString(16);
+    }).join("");
+  }
+
+  // A byte as the table shows it: printable ASCII as itself; white space
+  // and every other byte as a key in a box.
   function shownByte(byte) {
     if (byte === 0x20) return "␣";
     if (byte === 0x09) return "⇥";
@@ -346,14 +509,76 @@
     return "\\x" + (byte < 16 ? "0" : "") + byte.toString(16).toUpperCase();
   }
 
+  function isKey(byte) {
+    return !(byte > 0x20 && byte < 0x7f);
+  }
+
   // At most this many bytes are drawn of a cell or the strip; a pasted
   // line of megabytes would fill the page.
   var SHOWN_AT_MOST = 200;
 
-  function shownBytes(bytes) {
-    var shown = bytes.slice(0, SHOWN_AT_MOST).map(shownByte).join("");
-    return bytes.length > SHOWN_AT_MOST
-      ? shown + " … (" + bytes.length + " tavua)" : shown;
+  // Bytes as elements: printable runs as text, keys boxed; they may wrap
+  // between bytes, never inside a word of the page's own.
+  function bytesElement(bytes) {
+    var element = document.createElement("span");
+    element.className = "bytes";
+    var text = "";
+    bytes.slice(0, SHOWN_AT_MOST).forEach(function (byte) {
+      if (isKey(byte)) {
+        if (text) element.appendChild(document.createTextNode(text));
+        text = "";
+        var key = document.createElement("span");
+        key.className = "byte";
+        key.textContent = shownByte(byte);
+        element.appendChild(key);
+      } else {
+        text += shownByte(byte);
+      }
+    });
+    if (text) element.appendChild(document.createTextNode(text));
+    if (bytes.length > SHOWN_AT_MOST) {
+      element.appendChild(document.createTextNode(" … (" + bytes.length + " tavua)"));
+    }
+    return element;
+  }
+
+  // The UTF-8 letter that the byte at a position of the input is part of:
+  // {letter, bytes, number} (its bytes, and which of them this one is), or
+  // null for a byte of its own.
+  function letterAt(current, position) {
+    var from = Math.max(0, position - 3);
+    var around = handedOver(current, from, position - from + 4);
+    for (var lead = position - from; lead >= 0; lead--) {
+      var byte = around[lead];
+      var length = byte >= 0xf0 && byte <= 0xf4 ? 4 : byte >= 0xe0 ? 3 : byte >= 0xc2 ? 2 : 0;
+      if (byte >= 0x80 && byte < 0xc0) {
+        continue; // a continuation byte: the lead is before it
+      }
+      if (length === 0 || lead + length <= position - from) {
+        return null;
+      }
+      var sequence = around.slice(lead, lead + length);
+      if (sequence.length < length ||
+          sequence.slice(1).some(function (b) { return b < 0x80 || b >= 0xc0; })) {
+        return null;
+      }
+      var letter = new TextDecoder("utf-8").decode(new Uint8Array(sequence));
+      return { letter: letter, bytes: sequence, number: position - from - lead + 1 };
+    }
+    return null;
+  }
+
+  // What the bytes at these positions are of UTF-8 letters, in words.
+  function lettersNote(current, start, count) {
+    var notes = [];
+    for (var i = 0; i < Math.min(count, SHOWN_AT_MOST); i++) {
+      var found = letterAt(current, start + i);
+      if (found) {
+        notes.push("kirjaimen " + found.letter + " " + found.number + ". tavu (" +
+          found.letter + " = " + found.bytes.map(shownByte).join("") + ")");
+      }
+    }
+    return notes.join(", ");
   }
 
   function stateWords(state) {
@@ -365,7 +590,7 @@
   // answer: the taken bytes up to the first that is not white space.
   function skippedCount(read) {
     var skipped = 0;
-    if (read.index < FORMATTED) {
+    if (read.entry.formatted) {
       while (skipped < read.taken.length && isSpace(read.taken[skipped])) {
         skipped += 1;
       }
@@ -373,39 +598,86 @@
     return skipped;
   }
 
-  function parts(read) {
-    var skipped = skippedCount(read);
-    return { skipped: read.taken.slice(0, skipped), taken: read.taken.slice(skipped) };
-  }
-
-  function showRead(read) {
+  function showRead(current, read) {
     var row = readRows[read.index];
-    var split = parts(read);
+    var skipped = skippedCount(read);
+    var taken = read.taken.slice(skipped);
     var bits = stateWords(read.state);
-    row.dataset.skipped = hexBytes(split.skipped);
-    row.dataset.taken = hexBytes(split.taken);
+    var stored = read.entry.formatted && current.reads.stored
+      ? current.reads.stored[read.entry.variable] : undefined;
+    row.dataset.skipped = hexBytes(read.taken.slice(0, skipped));
+    row.dataset.taken = hexBytes(taken);
     row.dataset.state = bits.length ? bits.join(" ") : "good";
-    row.dataset.waited = read.waited ? "yes" : "no";
-    cell(row, "skipped", read.index < FORMATTED
-      ? (split.skipped.length ? shownBytes(split.skipped) : "ei mitään") : "–");
-    cell(row, "taken", split.taken.length ? shownBytes(split.taken) : "ei mitään");
-    cell(row, "left", read.looked === null ? "–"
-      : read.looked < 0 ? "syötteen loppu" : shownByte(read.looked));
-    cell(row, "waited", read.waited ? "kyllä" : "ei");
-    cell(row, "state", bits.length
-      ? bits.map(function (bit) { return STATE_NAMES[bit]; }).join(" ")
-      : "kunnossa (good)");
+    row.dataset.waited = WAITED[read.asked];
+    row.dataset.stored = stored ? storedText(stored) : "";
+    setFlag(row, "returnedAtOnce", !read.begun);
+    setFlag(row, "stopped", read.stopped);
+
+    if (!read.entry.formatted) {
+      cell(row, "skipped", "–");
+    } else if (skipped === 0) {
+      cell(row, "skipped", "ei mitään");
+    } else {
+      cell(row, "skipped", bytesElement(read.taken.slice(0, skipped)));
+    }
+    if (!read.begun) {
+      cell(row, "taken", "ei mitään: palasi heti, koska syötevirta oli jo virhetilassa");
+    } else if (taken.length === 0) {
+      cell(row, "taken", "ei mitään");
+    } else {
+      var note = lettersNote(current, read.start + skipped, taken.length);
+      cell(row, "taken", bytesElement(taken), note);
+    }
+    if (read.looked === null) {
+      cell(row, "left", "–");
+    } else if (read.looked < 0) {
+      cell(row, "left", "syötteen loppu");
+    } else {
+      cell(row, "left", bytesElement([read.looked]),
+        lettersNote(current, read.start + read.taken.length, 1));
+    }
+    if (!read.entry.formatted) {
+      cell(row, "stored", "–");
+    } else if (stored) {
+      cell(row, "stored", bytesElement(stored));
+    } else {
+      cell(row, "stored", "");
+    }
+    cell(row, "waited", WAITED_WORDS[read.asked]);
+    if (read.stopped) {
+      cell(row, "state", "keskeytettiin (Ctrl-C) kesken lukemisen");
+    } else {
+      cell(row, "state", bits.length
+        ? bits.map(function (bit) { return STATE_NAMES[bit]; }).join(" ")
+        : "kunnossa (good)");
+    }
   }
 
-  function cell(row, name, text) {
-    row.querySelector("." + name).textContent = text;
+  function setFlag(row, name, on) {
+    if (on) {
+      row.dataset[name] = "yes";
+    } else {
+      delete row.dataset[name];
+    }
+  }
+
+  // A cell's content: a text or an element, and a note after it.
+  function cell(row, name, content, note) {
+    var td = row.querySelector("." + name);
+    td.textContent = "";
+    td.appendChild(typeof content === "string" ? document.createTextNode(content) : content);
+    if (note) {
+      var small = document.createElement("span");
+      small.className = "note";
+      small.textContent = " " + note;
+      td.appendChild(small);
+    }
   }
 
   function clearReads() {
     readRows.forEach(function (row) {
-      ["skipped", "taken", "state", "waited"].forEach(function (name) {
-        delete row.dataset[name];
-      });
+      ["skipped", "taken", "state", "waited", "stored", "returnedAtOnce", "stopped"]
+        .forEach(function (name) { delete row.dataset[name]; });
       row.removeAttribute("aria-current");
       row.querySelectorAll("td").forEach(function (td) { td.textContent = ""; });
     });
@@ -416,15 +688,21 @@
     strip.textContent = "";
   }
 
-  // While a read waits, its row and its statement in the code are marked.
+  // While a read waits, its row and its statement in the code are marked,
+  // and the line above the field names it.
   function markWaiting(current, waiting) {
     var read = current.reads.current;
     readRows.forEach(function (row) { row.removeAttribute("aria-current"); });
     markStatement(null);
-    if (waiting && read) {
-      read.waited = true;
+    waitingRead.hidden = true;
+    if (waiting && read && !current.over) {
       readRows[read.index].setAttribute("aria-current", "step");
       markStatement(read.index);
+      waitingRead.textContent = "Odottaa syötettä: ";
+      var code = document.createElement("code");
+      code.textContent = read.entry.read;
+      waitingRead.appendChild(code);
+      waitingRead.hidden = false;
     }
   }
 
@@ -442,11 +720,13 @@
   }
 
   // The bytes handed over, from start on, at most count of them: those
-  // that fd_read delivered, then those still pending.
+  // that fd_read delivered, then those still waiting in the queue.
   function handedOver(current, start, count) {
     var bytes = [];
     var position = 0;
-    var parts = current.reads.delivered.concat([current.pending]);
+    var parts = current.reads.delivered.concat(current.queue.map(function (line) {
+      return line.bytes;
+    }));
     for (var p = 0; p < parts.length && bytes.length < count; p++) {
       var part = parts[p];
       for (var i = Math.max(0, start - position); i < part.length && bytes.length < count; i++) {
@@ -460,21 +740,37 @@
   function showUnread(current) {
     var bytes = handedOver(current, current.reads.takenCount, Infinity);
     unreadLine.dataset.bytes = hexBytes(bytes);
-    unreadLine.textContent = "Lukematta jäi: " + (bytes.length ? shownBytes(bytes) : "ei mitään");
+    unreadLine.textContent = "Lukematta jäi: ";
+    unreadLine.appendChild(bytes.length ? bytesElement(bytes)
+      : document.createTextNode("ei mitään"));
     unreadLine.hidden = false;
     showStrip(current);
   }
 
-  // The first bytes handed over, in order, each coloured by the read that
-  // took it; those not yet taken plain.
+  // The strip is drawn again at most once a frame: a paste of thousands of
+  // lines hands over each of them.
+  function scheduleStrip(current) {
+    if (!current.stripPending) {
+      current.stripPending = true;
+      (window.requestAnimationFrame || window.setTimeout)(function () {
+        current.stripPending = false;
+        if (current === run) {
+          showStrip(current);
+        }
+      });
+    }
+  }
+
+  // The first bytes handed over, in order, each coloured and numbered by
+  // the read that took it; those not yet taken plain.
   function showStrip(current) {
     strip.textContent = "";
     var bytes = handedOver(current, 0, SHOWN_AT_MOST + 1);
     var owners = [];
     current.reads.list.forEach(function (read) {
       var skipped = skippedCount(read);
-      for (var i = 0; i < read.taken.length && owners.length < SHOWN_AT_MOST; i++) {
-        owners.push({ read: read.index, skipped: i < skipped });
+      for (var i = 0; i < read.taken.length && read.start + i < SHOWN_AT_MOST; i++) {
+        owners[read.start + i] = { read: read.index, skipped: i < skipped };
       }
     });
     bytes.slice(0, SHOWN_AT_MOST).forEach(function (byte, position) {
@@ -483,12 +779,35 @@
       span.className = "byte" + (owner ? " read-" + (owner.read + 1) +
         (owner.skipped ? " skipped" : "") : " unread");
       span.textContent = shownByte(byte);
+      var number = document.createElement("small");
+      number.textContent = owner ? String(owner.read + 1) : "–";
+      span.appendChild(number);
       strip.appendChild(span);
     });
     if (bytes.length > SHOWN_AT_MOST) {
       strip.appendChild(document.createTextNode(" …"));
     }
   }
+
+  // The legend of the strip: each read's number and statement.
+  (function () {
+    var legend = document.getElementById("legend");
+    legend.appendChild(document.createTextNode("Tavun alla oleva numero kertoo, mikä " +
+      "lukeminen sen otti: "));
+    READS.forEach(function (entry, index) {
+      var mark = document.createElement("span");
+      mark.className = "byte read-" + (index + 1);
+      mark.textContent = String(index + 1);
+      legend.appendChild(mark);
+      var code = document.createElement("code");
+      code.textContent = entry.read;
+      legend.appendChild(document.createTextNode(" "));
+      legend.appendChild(code);
+      legend.appendChild(document.createTextNode(index + 1 < READS.length ? ", " : ". "));
+    });
+    legend.appendChild(document.createTextNode("Katkoviivalla reunustettu tavu on " +
+      "ohitettu tyhjämerkki; tavu, jonka alla on –, on vielä lukematta."));
+  })();
 
   function textSelected() {
     var selection = window.getSelection();
@@ -503,8 +822,22 @@
     enterLine(text);
   });
 
+  // Esc then Tab leaves the field; Tab alone types a tab.
+  var escaped = false;
   field.addEventListener("keydown", function (event) {
-    if (event.isComposing || !event.ctrlKey || event.altKey || event.metaKey) {
+    var wasEscaped = escaped;
+    escaped = event.key === "Escape";
+    if (event.isComposing || event.altKey || event.metaKey) {
+      return;
+    }
+    if (event.key === "Tab" && !event.ctrlKey) {
+      if (!wasEscaped) {
+        event.preventDefault();
+        field.setRangeText("\t", field.selectionStart, field.selectionEnd, "end");
+      }
+      return;
+    }
+    if (!event.ctrlKey) {
       return;
     }
     var key = event.key.toLowerCase();
@@ -530,11 +863,15 @@
     var lines = (before + text + after).split(/\r\n|\r|\n/);
     var rest = lines.pop();
     field.value = "";
-    lines.forEach(function (line) {
-      if (running()) {
-        type(line + "\n");
-      }
-    });
+    // All of them are handed over before the program reads again, each
+    // echoed as its read takes it, as a console echoes typed-ahead lines.
+    if (running()) {
+      lines.forEach(function (line) {
+        run.queue.push({ bytes: encoder.encode(line + "\n"), echo: line + "\n" });
+      });
+      scheduleStrip(run);
+      feed(run);
+    }
     field.value = rest;
     var caret = rest.length - after.length;
     field.setSelectionRange(caret, caret);
@@ -550,7 +887,7 @@
   }
   button(endInputButton, endOfLineOrInput);
   button(stopButton, stop);
-  button(runAgain, start);
+  button(runAgain, function () { start(); });
 
   // A tap or click on the console puts the focus in its line, unless it
   // selected text to copy.
