@@ -270,6 +270,15 @@ class Browser:
         chain.perform()
 
     @classmethod
+    def click(cls, selector):
+        """A click on the first element that a CSS selector finds."""
+        driver = cls.get()
+        if isinstance(driver, GeckoDriver):
+            driver.bridge("click", selector)
+        else:
+            driver.find_element("css selector", selector).click()
+
+    @classmethod
     def open(cls, url):
         """Opens url, and gathers the page's problems from then on."""
         cls.get().get(url)

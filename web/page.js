@@ -81,6 +81,10 @@
   var readRows = document.querySelectorAll("#reads tbody tr");
   var unreadLine = document.getElementById("unread");
   var strip = document.getElementById("strip");
+  var runLink = document.getElementById("run-link");
+  var copyLink = document.getElementById("copy-link");
+  var copyResult = document.getElementById("copy-result");
+  var linkProblem = document.getElementById("link-problem");
 
   // What the tests read: the bytes the program wrote in this run and how
   // many runs have started; and an input path for bytes that no keyboard
@@ -144,6 +148,8 @@
       decoder: new TextDecoder("utf-8"),
       reads: newReads(),
       program: null,
+      typed: "", // what the learner typed in this run, as its link carries it
+      script: [], // what is still to be typed of a replayed run
     };
     var current = run;
     clearReads();
@@ -151,8 +157,10 @@
     setButtons();
     if (firstLine !== undefined) {
       current.queue.push({ bytes: encoder.encode(firstLine + "\n"), echo: firstLine + "\n" });
+      typed(current, firstLine + "\n");
       showStrip(current);
     }
+    showLink(current);
     // The program's WebAssembly is compiled as the instance is made, so
     // createKysely() returns the instance itself, ready to run.
     Promise.resolve(createKysely({
@@ -227,6 +235,11 @@
     if (!hasInput(current)) {
       setStatus(STATUS.waiting);
       markWaiting(current, true);
+      if (current.script.length > 0) {
+        // A replayed run: the next line is typed once the program waits
+        // for it, after this read has begun its wait.
+        setTimeout(function () { typeNext(current); }, 0);
+      }
       return;
     }
     current.reader = null;
@@ -269,6 +282,7 @@
       start(text === "" ? undefined : text);
       return;
     }
+    typed(run, text + "\n");
     type(text + "\n");
   }
 
@@ -286,6 +300,7 @@
     }
     var text = field.value;
     field.value = "";
+    typed(run, text + "\x04");
     if (text === "") {
       endOfInput(run);
     } else {
@@ -809,6 +824,183 @@
       "ohitettu tyhjämerkki; tavu, jonka alla on –, on vielä lukematta."));
   })();
 
+  // What was typed in a run, and its link: index.html#syote= and the typed
+  // text, percent-encoded UTF-8, each line ending in %0A, each press of
+  // Ctrl-D a %04 (after text: that text handed over without a newline).
+  var LINK_KEY = "syote";
+  var LINK_MOST = 64 * 1024;
+
+  function typed(current, text) {
+    current.typed += text;
+    showLink(current);
+  }
+
+  function linkBase() {
+    return location.href.replace(/#.*$/, "");
+  }
+
+  function showLink(current) {
+    var fragment = "";
+    try {
+      fragment = current.typed === "" ? "" : "#" + LINK_KEY + "=" + encodeURIComponent(current.typed);
+    } catch (error) {
+      fragment = ""; // a text that is no Unicode (a lone surrogate) has no link
+    }
+    runLink.value = linkBase() + fragment;
+    copyResult.textContent = "";
+  }
+
+  // A replayed run types its text as a learner would: each line, or the
+  // text before a Ctrl-D, once the program waits for it.
+  function segments(text) {
+    var list = [];
+    var pattern = /([^\n\x04]*)([\n\x04])/g;
+    var match;
+    var end = 0;
+    while ((match = pattern.exec(text)) !== null) {
+      list.push({ text: match[1], key: match[2] });
+      end = pattern.lastIndex;
+    }
+    if (end < text.length) {
+      list.push({ text: text.slice(end), key: "" }); // left in the line, as typed
+    }
+    return list;
+  }
+
+  function replay(text) {
+    start();
+    run.script = segments(text);
+    typeNext(run);
+  }
+
+  function typeNext(current) {
+    if (current !== run || !running() || current.reader === null ||
+        hasInput(current) || current.script.length === 0) {
+      return;
+    }
+    var next = current.script.shift();
+    if (next.key === "\n") {
+      enterLine(next.text);
+    } else if (next.key === "\x04") {
+      field.value = next.text;
+      endOfLineOrInput();
+    } else {
+      field.value = next.text;
+    }
+  }
+
+  // The input that the page's link carries, or null; a broken link is
+  // said above the console, and the program runs with nothing typed.
+  function linkInput() {
+    var fragment = location.hash.replace(/^#/, "");
+    linkProblem.hidden = true;
+    linkProblem.textContent = "";
+    if (fragment === "") {
+      return null;
+    }
+    var problem = null;
+    var input = null;
+    if (fragment.length > LINK_MOST) {
+      problem = "se on yli 64 KiB pitkä";
+    } else {
+      fragment.split("&").forEach(function (pair) {
+        var equals = pair.indexOf("=");
+        var key = equals < 0 ? pair : pair.slice(0, equals);
+        if (problem !== null) {
+          return;
+        }
+        if (key !== LINK_KEY) {
+          problem = "siinä on tuntematon avain ”" + key + "”; sivu tuntee vain avaimen ”" +
+            LINK_KEY + "”";
+          return;
+        }
+        try {
+          input = decodeURIComponent(pair.slice(equals + 1));
+        } catch (error) {
+          problem = "sen syöte ei ole kelvollista prosenttikoodattua UTF-8-tekstiä";
+        }
+      });
+    }
+    if (problem !== null) {
+      linkProblem.textContent = "Linkki on rikki: " + problem +
+        ". Ohjelma käynnistyi ilman syötettä.";
+      linkProblem.hidden = false;
+      return null;
+    }
+    return input;
+  }
+
+  function startFromLink() {
+    var input = linkInput();
+    if (input === null) {
+      start();
+    } else {
+      replay(input);
+    }
+  }
+
+  window.addEventListener("hashchange", function () {
+    if (run && !run.over) {
+      finish(run, STATUS.stopped);
+    }
+    startFromLink();
+  });
+
+  copyLink.addEventListener("click", function () {
+    var done = function () { copyResult.textContent = "Linkki kopioitiin."; };
+    var byHand = function () {
+      runLink.focus();
+      runLink.select();
+      copyResult.textContent = "Selain ei antanut kopioida: linkki on valittuna, " +
+        "kopioi se itse (Ctrl-C).";
+    };
+    if (navigator.clipboard && navigator.clipboard.writeText) {
+      navigator.clipboard.writeText(runLink.value).then(done, byHand);
+    } else {
+      byHand();
+    }
+  });
+
+  // The inputs worth trying, each a button that replays it.
+  (function () {
+    var list = document.getElementById("examples");
+    JSON.parse(document.getElementById("examples-list").textContent).forEach(
+      function (example) {
+        var item = document.createElement("li");
+        var choose = document.createElement("button");
+        choose.type = "button";
+        if (example.endOfInput) {
+          choose.textContent = example.label;
+        } else {
+          example.lines.forEach(function (line, index) {
+            if (index > 0) choose.appendChild(document.createTextNode(", "));
+            var code = document.createElement("code");
+            code.textContent = line;
+            choose.appendChild(code);
+          });
+        }
+        choose.addEventListener("click", function () {
+          replay(example.endOfInput ? "\x04"
+            : example.lines.map(function (line) { return line + "\n"; }).join(""));
+          field.focus();
+        });
+        item.appendChild(choose);
+        item.appendChild(document.createTextNode(" – "));
+        // The README's code spans, `like this`, as code.
+        example.why.split("`").forEach(function (part, index) {
+          if (index % 2 === 1) {
+            var code = document.createElement("code");
+            code.textContent = part;
+            item.appendChild(code);
+          } else if (part) {
+            // A hyphen inside a word (raja-arvo, 1e-4:n) does not end a line.
+            item.appendChild(document.createTextNode(part.replace(/(\S)-(?=\S)/g, "$1\u2011")));
+          }
+        });
+        list.appendChild(item);
+      });
+  })();
+
   function textSelected() {
     var selection = window.getSelection();
     return (selection !== null && selection.toString() !== "") ||
@@ -868,6 +1060,7 @@
     if (running()) {
       lines.forEach(function (line) {
         run.queue.push({ bytes: encoder.encode(line + "\n"), echo: line + "\n" });
+        typed(run, line + "\n");
       });
       scheduleStrip(run);
       feed(run);
@@ -898,6 +1091,6 @@
     }
   });
 
-  start();
+  startFromLink();
   field.focus();
 })();
