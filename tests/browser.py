@@ -35,7 +35,8 @@ from session import PolledSession
 
 # What the page's status line says (web/page.js).
 WAITING = "Ohjelma odottaa syötettä. Kirjoita rivi ja paina Enter."
-AGAIN = "Enter käynnistää sen uudelleen, ja kirjoitetusta rivistä tulee ensimmäinen vastaus."
+AGAIN = ("Kirjoita rivi ja paina Enter, niin ohjelma käynnistyy uudelleen ja rivistä tulee sen "
+         "ensimmäinen vastaus.")
 STOPPED = "Ohjelma keskeytettiin (Ctrl-C). " + AGAIN
 ENDED = re.compile(r"Ohjelma päättyi \(paluuarvo (\d+)\)\. " + re.escape(AGAIN))
 

@@ -387,10 +387,10 @@ class ReadsInWordsTest(unittest.TestCase):
             self.assertEqual([row[4] for row in self.rows()], [None, "yes", "yes", "yes", "yes"])
             self.assertNotIn("palasi heti", " ".join(row_texts(1)))
             for index in range(2, 6):
-                self.assertIn("palasi heti, koska syötevirta oli jo virhetilassa",
+                self.assertIn("palasi heti, koska syötevirran tila ei ollut kunnossa",
                               row_texts(index)[1], f"read {index}")
             # The page's own text says why, beside the table.
-            explained = element("explanations").get_property("textContent")
+            explained = " ".join(element("explanations").get_property("textContent").split())
             for words in ("failbit", "eofbit", "badbit", "palaa heti ottamatta mitään"):
                 self.assertIn(words, explained)
 
@@ -402,7 +402,7 @@ class ReadsInWordsTest(unittest.TestCase):
             session.expect(session.shown(b"", echo_sentence("1", "2", b"3")))
             session.assert_waiting()
             self.assertEqual([row[3] for row in self.rows()[:4]], ["yes", "ready", "ready", "no"])
-            self.assertEqual(row_texts(2)[4], "valmiina")
+            self.assertEqual(row_texts(2)[4], "ei: rivi oli jo annettu")
             session.type(b"\n")
             session.assert_ends()
             self.assertEqual(self.rows()[4][3], "yes")
@@ -460,8 +460,8 @@ class ReadsInWordsTest(unittest.TestCase):
         with self.session() as session:
             session.type("5\n3.14\n\u00e4\n".encode())
             session.assert_ends()
-            self.assertIn("kirjaimen \u00e4 1. tavu", row_texts(3)[1])
-            self.assertIn("kirjaimen \u00e4 2. tavu", row_texts(4)[1])
+            self.assertIn("merkin \u00e4 1. tavu", row_texts(3)[1])
+            self.assertIn("merkin \u00e4 2. tavu", row_texts(4)[1])
 
 
 def page_url(fragment=""):
@@ -556,6 +556,16 @@ class ExamplesAndLinksTest(unittest.TestCase):
         Browser.open("about:blank")
         Browser.open(link)
         self.assertEqual(settled(), by_keys)
+        # A Ctrl-C, as the link carries it, stops the replay where it
+        # stopped the run.
+        open_link("syote=5%0A3.1%03")
+        wait_until(lambda: run_state()[0] == STOPPED, "the replayed stop")
+        self.assertEqual(Browser.get().execute_script(
+            "return document.querySelectorAll('#reads tbody tr')[1].dataset.stopped;"), "yes")
+        # What a link types past the program's end is said, not dropped.
+        open_link("syote=a%0Ab%0A")
+        settled()
+        self.assertIn("ohjelma päättyi ennen sitä", element("link-problem").text)
         # The copy button copies it, or leaves it selected to copy by hand.
         Browser.click("#copy-link")
         wait_until(lambda: element("copy-result").text != "", "the copy's result")
@@ -762,14 +772,20 @@ class WebPageTest(unittest.TestCase):
             session.assert_ends()
             self.assertEqual(session.output(), expected_output("5", "0", b"?"))
 
-    def test_ctrl_c_stops_the_run_and_enter_runs_it_again(self):
+    def test_ctrl_c_stops_the_run_and_a_line_runs_it_again(self):
         with self.session() as session:
             session.type(b"5\x03")
             wait_until(lambda: session.status() == STOPPED, "the stop")
             session.expect(b"5^C\n")
+            # Enter alone keeps the stopped run to look at.
             session.type(b"\n")
+            time.sleep(BrowserSession.wait_pause)
+            self.assertEqual(session.status(), STOPPED)
+            self.assertTrue(session._capture().endswith(b"5^C\n"))
+            session.type(b"7\n")
             wait_until(lambda: session.status() == WAITING, "a new run")
-            self.assertEqual(session.output(), PROMPTS[0] + b"\n")
+            self.assertEqual(session.output(), PROMPTS[0] + b"\n" + PROMPTS[1] + b"\n")
+            self.assertEqual(element("run-link").get_property("value"), page_url("syote=7%0A"))
 
     def test_ctrl_c_copies_selected_text_instead(self):
         driver = Browser.get()
@@ -1064,7 +1080,7 @@ class PhoneTest(unittest.TestCase):
             nodes = driver.execute_cdp_cmd("Accessibility.getFullAXTree", {})["nodes"]
             named = {(node.get("role", {}).get("value"), node.get("name", {}).get("value"))
                      for node in nodes if not node.get("ignored")}
-            for role, name in (("log", "Ohjelman tuloste"),
+            for role, name in (("log", "Ohjelman tuloste ja annetut rivit"),
                                ("status", None),
                                ("textbox", "Syöterivi: kirjoita vastaus ja paina Enter"),
                                ("button", "Päätä syöte (Ctrl-D)"),

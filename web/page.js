@@ -34,16 +34,16 @@
 (function () {
   "use strict";
 
+  var AGAIN = "Kirjoita rivi ja paina Enter, niin ohjelma käynnistyy uudelleen ja " +
+    "rivistä tulee sen ensimmäinen vastaus.";
   var STATUS = {
     running: "Ohjelma on käynnissä.",
     waiting: "Ohjelma odottaa syötettä. Kirjoita rivi ja paina Enter.",
-    stopped: "Ohjelma keskeytettiin (Ctrl-C). Enter käynnistää sen uudelleen, ja " +
-      "kirjoitetusta rivistä tulee ensimmäinen vastaus.",
+    stopped: "Ohjelma keskeytettiin (Ctrl-C). " + AGAIN,
     crashed: "Ohjelma kaatui. Virhe:",
   };
   function ended(status) {
-    return "Ohjelma päättyi (paluuarvo " + status + "). Enter käynnistää sen uudelleen, ja " +
-      "kirjoitetusta rivistä tulee ensimmäinen vastaus.";
+    return "Ohjelma päättyi (paluuarvo " + status + "). " + AGAIN;
   }
 
   // The program's reads and writes, in its order, as the build found them
@@ -122,6 +122,9 @@
     if (text !== "") {
       transcript.appendChild(document.createTextNode(text));
       consoleBox.scrollTop = consoleBox.scrollHeight;
+      if (document.activeElement === field) {
+        field.scrollIntoView({ block: "nearest" }); // on a phone too
+      }
     }
   }
 
@@ -219,6 +222,15 @@
     markWaiting(current, false);
     setStatus(text);
     setButtons();
+    if (current.script.length > 0) {
+      // A link that typed on past the program's end: what it did not type.
+      var rest = current.script.map(function (next) { return next.text + next.key; }).join("");
+      current.script = [];
+      linkProblem.textContent = "Linkin loppua ei kirjoitettu, koska ohjelma päättyi " +
+        "ennen sitä: ";
+      linkProblem.appendChild(bytesElement(Array.from(encoder.encode(rest))));
+      linkProblem.hidden = false;
+    }
   }
 
   function hasInput(current) {
@@ -279,7 +291,12 @@
   // runs the dialogue again, with the line as its first answer.
   function enterLine(text) {
     if (!running()) {
-      start(text === "" ? undefined : text);
+      // An empty Enter keeps the ended run to look at; a line starts the
+      // next run with it.
+      if (text !== "") {
+        clearLinkProblem();
+        start(text);
+      }
       return;
     }
     typed(run, text + "\n");
@@ -315,6 +332,7 @@
     if (!running()) {
       return;
     }
+    typed(run, field.value + "\x03");
     show(field.value + "^C\n");
     field.value = "";
     var read = run.reads.current;
@@ -341,7 +359,7 @@
   // line already handed over; a request that waited for the learner.
   var ASKED = { no: 0, ready: 1, waited: 2 };
   var WAITED = ["no", "ready", "yes"];
-  var WAITED_WORDS = ["ei", "valmiina", "kyllä"];
+  var WAITED_WORDS = ["ei", "ei: rivi oli jo annettu", "kyllä"];
 
   function newReads() {
     return {
@@ -589,7 +607,7 @@
     for (var i = 0; i < Math.min(count, SHOWN_AT_MOST); i++) {
       var found = letterAt(current, start + i);
       if (found) {
-        notes.push("kirjaimen " + found.letter + " " + found.number + ". tavu (" +
+        notes.push("merkin " + found.letter + " " + found.number + ". tavu (" +
           found.letter + " = " + found.bytes.map(shownByte).join("") + ")");
       }
     }
@@ -636,7 +654,8 @@
       cell(row, "skipped", bytesElement(read.taken.slice(0, skipped)));
     }
     if (!read.begun) {
-      cell(row, "taken", "ei mitään: palasi heti, koska syötevirta oli jo virhetilassa");
+      cell(row, "taken", "ei mitään: palasi heti, koska syötevirran tila ei ollut " +
+        "kunnossa (good)");
     } else if (taken.length === 0) {
       cell(row, "taken", "ei mitään");
     } else {
@@ -653,6 +672,8 @@
     }
     if (!read.entry.formatted) {
       cell(row, "stored", "–");
+    } else if (stored && !read.begun) {
+      cell(row, "stored", bytesElement(stored), "(alkuarvo: lukeminen ei tallentanut mitään)");
     } else if (stored) {
       cell(row, "stored", bytesElement(stored));
     } else {
@@ -660,7 +681,7 @@
     }
     cell(row, "waited", WAITED_WORDS[read.asked]);
     if (read.stopped) {
-      cell(row, "state", "keskeytettiin (Ctrl-C) kesken lukemisen");
+      cell(row, "state", "lukeminen keskeytettiin (Ctrl-C)");
     } else {
       cell(row, "state", bits.length
         ? bits.map(function (bit) { return STATE_NAMES[bit]; }).join(" ")
@@ -808,14 +829,14 @@
   (function () {
     var legend = document.getElementById("legend");
     legend.appendChild(document.createTextNode("Tavun alla oleva numero kertoo, mikä " +
-      "lukeminen sen otti: "));
+      "lukeminen otti tai ohitti sen: "));
     READS.forEach(function (entry, index) {
       var mark = document.createElement("span");
       mark.className = "byte read-" + (index + 1);
       mark.textContent = String(index + 1);
       legend.appendChild(mark);
       var code = document.createElement("code");
-      code.textContent = entry.read;
+      code.textContent = entry.read.replace(/;$/, "");
       legend.appendChild(document.createTextNode(" "));
       legend.appendChild(code);
       legend.appendChild(document.createTextNode(index + 1 < READS.length ? ", " : ". "));
@@ -826,7 +847,8 @@
 
   // What was typed in a run, and its link: index.html#syote= and the typed
   // text, percent-encoded UTF-8, each line ending in %0A, each press of
-  // Ctrl-D a %04 (after text: that text handed over without a newline).
+  // Ctrl-D a %04 (after text: that text handed over without a newline),
+  // each Ctrl-C a %03 (after the text it found in the line).
   var LINK_KEY = "syote";
   var LINK_MOST = 64 * 1024;
 
@@ -854,7 +876,7 @@
   // text before a Ctrl-D, once the program waits for it.
   function segments(text) {
     var list = [];
-    var pattern = /([^\n\x04]*)([\n\x04])/g;
+    var pattern = /([^\n\x03\x04]*)([\n\x03\x04])/g;
     var match;
     var end = 0;
     while ((match = pattern.exec(text)) !== null) {
@@ -884,6 +906,9 @@
     } else if (next.key === "\x04") {
       field.value = next.text;
       endOfLineOrInput();
+    } else if (next.key === "\x03") {
+      field.value = next.text;
+      stop();
     } else {
       field.value = next.text;
     }
@@ -891,10 +916,14 @@
 
   // The input that the page's link carries, or null; a broken link is
   // said above the console, and the program runs with nothing typed.
-  function linkInput() {
-    var fragment = location.hash.replace(/^#/, "");
+  function clearLinkProblem() {
     linkProblem.hidden = true;
     linkProblem.textContent = "";
+  }
+
+  function linkInput() {
+    var fragment = location.hash.replace(/^#/, "");
+    clearLinkProblem();
     if (fragment === "") {
       return null;
     }
@@ -917,7 +946,8 @@
         try {
           input = decodeURIComponent(pair.slice(equals + 1));
         } catch (error) {
-          problem = "sen syöte ei ole kelvollista prosenttikoodattua UTF-8-tekstiä";
+          problem = "sen loppu on vioittunut, eikä sitä voi lukea tekstiksi " +
+            "(se ei ole prosenttikoodattua UTF-8-tekstiä)";
         }
       });
     }
@@ -972,14 +1002,17 @@
         if (example.endOfInput) {
           choose.textContent = example.label;
         } else {
+          // Each line a box of its own, and its Enter after it.
           example.lines.forEach(function (line, index) {
-            if (index > 0) choose.appendChild(document.createTextNode(", "));
+            if (index > 0) choose.appendChild(document.createTextNode(" "));
             var code = document.createElement("code");
             code.textContent = line;
             choose.appendChild(code);
+            choose.appendChild(document.createTextNode("↵"));
           });
         }
         choose.addEventListener("click", function () {
+          clearLinkProblem();
           replay(example.endOfInput ? "\x04"
             : example.lines.map(function (line) { return line + "\n"; }).join(""));
           field.focus();
@@ -994,7 +1027,7 @@
             item.appendChild(code);
           } else if (part) {
             // A hyphen inside a word (raja-arvo, 1e-4:n) does not end a line.
-            item.appendChild(document.createTextNode(part.replace(/(\S)-(?=\S)/g, "$1\u2011")));
+            item.appendChild(document.createTextNode(part.replace(/(^|\S)-(?=\S)/g, "$1\u2011")));
           }
         });
         list.appendChild(item);
@@ -1080,7 +1113,7 @@
   }
   button(endInputButton, endOfLineOrInput);
   button(stopButton, stop);
-  button(runAgain, function () { start(); });
+  button(runAgain, function () { clearLinkProblem(); start(); });
 
   // A tap or click on the console puts the focus in its line, unless it
   // selected text to copy.
