@@ -307,10 +307,8 @@ READ_CASES = {
 }
 
 
-class ReadsTableTest(unittest.TestCase):
-    """The table of reads, typed into line by line with real keys: each
-    read's row once it has returned, the read marked while it waits, in the
-    table and in the code, and what was never read."""
+class TableOfReads:
+    """What the tests of the table of reads read of it."""
 
     def marked(self):
         return Browser.get().execute_script("""
@@ -328,6 +326,15 @@ class ReadsTableTest(unittest.TestCase):
                 return [row.dataset.skipped, row.dataset.taken, row.dataset.state,
                         row.dataset.waited, row.dataset.returnedAtOnce, row.dataset.stored];
             });""")
+
+    def session(self):
+        return opened_session(self)
+
+
+class ReadsTableTest(TableOfReads, unittest.TestCase):
+    """The table of reads, typed into line by line with real keys: each
+    read's row once it has returned, the read marked while it waits, in the
+    table and in the code, and what was never read."""
 
     def test_each_read_as_it_returns(self):
         for name, (lines, marks, rows, unread, stored) in READ_CASES.items():
@@ -360,9 +367,6 @@ class ReadsTableTest(unittest.TestCase):
             self.assertEqual(self.rows()[1:], [[None] * 6] * 4)
             self.assertFalse(element("unread").is_displayed())
 
-    def session(self):
-        return opened_session(self)
-
 
 def row_texts(index):
     """What the row of read `index` (from 1) says, cell by cell."""
@@ -371,14 +375,10 @@ def row_texts(index):
         ".querySelectorAll('td')).map(function (td) { return td.textContent; });", index)
 
 
-class ReadsInWordsTest(unittest.TestCase):
+class ReadsInWordsTest(TableOfReads, unittest.TestCase):
     """What the table says in words beyond its bytes: a read that returned
     at once, what waited, a stopped read, a UTF-8 letter's bytes; and the
     console's terminal keys that it shows."""
-
-    marked = ReadsTableTest.marked
-    rows = ReadsTableTest.rows
-    session = ReadsTableTest.session
 
     def test_the_reads_after_a_failed_read_say_that_they_returned_at_once(self):
         with self.session() as session:

@@ -159,8 +159,7 @@
     setStatus(STATUS.running);
     setButtons();
     if (firstLine !== undefined) {
-      current.queue.push({ bytes: encoder.encode(firstLine + "\n"), echo: firstLine + "\n" });
-      typed(current, firstLine + "\n");
+      typeAhead(current, firstLine + "\n");
       showStrip(current);
     }
     showLink(current);
@@ -280,6 +279,13 @@
     current.queue.push({ bytes: bytes, echo: "" });
     scheduleStrip(current);
     feed(current);
+  }
+
+  // A line typed ahead of the reads, echoed when a read takes it, as a
+  // console echoes typed-ahead lines; it is fed at the next request.
+  function typeAhead(current, text) {
+    current.queue.push({ bytes: encoder.encode(text), echo: text });
+    typed(current, text);
   }
 
   function endOfInput(current) {
@@ -578,6 +584,8 @@
   // The UTF-8 letter that the byte at a position of the input is part of:
   // {letter, bytes, number} (its bytes, and which of them this one is), or
   // null for a byte of its own.
+  var letterDecoder = new TextDecoder("utf-8");
+
   function letterAt(current, position) {
     var from = Math.max(0, position - 3);
     var around = handedOver(current, from, position - from + 4);
@@ -595,7 +603,7 @@
           sequence.slice(1).some(function (b) { return b < 0x80 || b >= 0xc0; })) {
         return null;
       }
-      var letter = new TextDecoder("utf-8").decode(new Uint8Array(sequence));
+      var letter = letterDecoder.decode(new Uint8Array(sequence));
       return { letter: letter, bytes: sequence, number: position - from - lead + 1 };
     }
     return null;
@@ -1092,8 +1100,7 @@
     // echoed as its read takes it, as a console echoes typed-ahead lines.
     if (running()) {
       lines.forEach(function (line) {
-        run.queue.push({ bytes: encoder.encode(line + "\n"), echo: line + "\n" });
-        typed(run, line + "\n");
+        typeAhead(run, line + "\n");
       });
       scheduleStrip(run);
       feed(run);
