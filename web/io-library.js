@@ -14,8 +14,10 @@
 // length, four bytes each.
 
 mergeInto(LibraryManager.library, {
+  fd_read__deps: ["$reportObservations"],
   fd_read: function (fd, iov, iovcnt, pnum) {
     return Asyncify.handleSleep(function (wakeUp) {
+      reportObservations();
       var room = 0;
       for (var i = 0; i < iovcnt; i++) {
         room += HEAPU32[(iov + i * 8 + 4) >> 2];
@@ -37,8 +39,9 @@ mergeInto(LibraryManager.library, {
 
   // Nothing of the C library's own fd_write, which writes through
   // Emscripten's console functions, is needed.
-  fd_write__deps: [],
+  fd_write__deps: ["$reportObservations"],
   fd_write: function (fd, iov, iovcnt, pnum) {
+    reportObservations();
     var done = 0;
     for (var i = 0; i < iovcnt; i++) {
       var pointer = HEAPU32[(iov + i * 8) >> 2];
@@ -53,23 +56,40 @@ mergeInto(LibraryManager.library, {
   },
 
   // What web/observer.cpp reports of the program's streams, to the page
-  // (Module.observe): a byte looked at or taken by a read of std::cin
-  // (-1 for the end of input), a byte put back, a flush of std::cout and
-  // whether anything was written since the last one, and the first write
-  // after a flush; each with std::cin's state (rdstate()) then.
-  kysely_input_looked: function (byte, state) {
-    Module.observe("look", byte, state);
+  // (Module.observe), in order: a byte looked at or taken by a read of
+  // std::cin (-1 for the end of input), a byte put back, a flush of
+  // std::cout and whether anything was written since the last one, and
+  // the first write after a flush; each with std::cin's state (rdstate())
+  // then. The harness keeps its reports in a buffer of the program's
+  // memory; they are read before each read and write of the program, so
+  // that the page sees them in their order among its reads and writes,
+  // and when the harness says that the buffer is full or that main has
+  // returned.
+  // Where the buffer is, and the kinds of report, in observer.cpp's order.
+  $observations: {
+    buffer: 0,
+    kinds: ["look", "take", "put back", "flush", "empty flush", "write"],
   },
-  kysely_input_took: function (byte, state) {
-    Module.observe("take", byte, state);
+  $reportObservations__deps: ["$observations"],
+  $reportObservations: function () {
+    var buffer = observations.buffer >> 2;
+    var kinds = observations.kinds;
+    if (buffer === 0) {
+      return;
+    }
+    var count = HEAP32[buffer];
+    HEAP32[buffer] = 0;
+    for (var i = 0; i < count; i++) {
+      var at = buffer + 1 + 3 * i;
+      Module.observe(kinds[HEAP32[at]], HEAP32[at + 1], HEAP32[at + 2]);
+    }
   },
-  kysely_input_put_back: function (byte, state) {
-    Module.observe("put back", byte, state);
+  kysely_observations_at__deps: ["$observations"],
+  kysely_observations_at: function (buffer, size) {
+    observations.buffer = buffer;
   },
-  kysely_output_flushed: function (wrote, state) {
-    Module.observe(wrote ? "flush" : "empty flush", -1, state);
-  },
-  kysely_output_writes: function (state) {
-    Module.observe("write", -1, state);
+  kysely_observations_full__deps: ["$reportObservations"],
+  kysely_observations_full: function () {
+    reportObservations();
   },
 });

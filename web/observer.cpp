@@ -13,23 +13,46 @@
 //   written is where a read begins;
 // - the first write after a flush, where the program goes on to write
 //   again after its reads.
+//
+// The reports are kept here, in a buffer that the page reads once the
+// program next asks for input or writes, when the buffer is full, and
+// after main: a call from WebAssembly to JavaScript for every byte would
+// cost more than the read itself.
 #include <iostream>
 #include <streambuf>
 
 extern "C" {
-void kysely_input_looked(int byte, int state);
-void kysely_input_took(int byte, int state);
-void kysely_input_put_back(int byte, int state);
-void kysely_output_flushed(int wrote, int state);
-void kysely_output_writes(int state);
+// The buffer's address and size, told once before main; and that it is
+// full, or that main has returned: the page reads it and empties it.
+void kysely_observations_at(int* buffer, int size);
+void kysely_observations_full();
 
-// std::cin's state, for the page to read after main has returned.
-int kysely_input_state() { return static_cast<int>(std::cin.rdstate()); }
+// std::cin's state, for the page to read after main has returned, once it
+// has read the last reports.
+int kysely_input_state();
 }
 
 namespace {
 
 int input_state() { return static_cast<int>(std::cin.rdstate()); }
+
+// What is reported, each as three ints: what happened, the byte (-1 for
+// none, or for the end of input) and std::cin's state then. The first int
+// of the buffer is how many reports it holds.
+enum report_kind { looked, took, put_back, flushed, flushed_nothing, writes };
+constexpr int reports_at_most = 4096;
+int reports[1 + 3 * reports_at_most];
+
+void report(report_kind kind, int byte)
+{
+    int& count = reports[0];
+    int* const at = &reports[1 + 3 * count];
+    at[0] = kind;
+    at[1] = byte;
+    at[2] = input_state();
+    if (++count == reports_at_most)
+        kysely_observations_full();
+}
 
 // A buffer with no buffer of its own: every read goes through underflow
 // and uflow, and so is seen.
@@ -41,16 +64,14 @@ protected:
     int_type underflow() override
     {
         const int_type byte = source_->sgetc();
-        kysely_input_looked(traits_type::eq_int_type(byte, traits_type::eof()) ? -1 : byte,
-                            input_state());
+        report(looked, traits_type::eq_int_type(byte, traits_type::eof()) ? -1 : byte);
         return byte;
     }
 
     int_type uflow() override
     {
         const int_type byte = source_->sbumpc();
-        kysely_input_took(traits_type::eq_int_type(byte, traits_type::eof()) ? -1 : byte,
-                          input_state());
+        report(took, traits_type::eq_int_type(byte, traits_type::eof()) ? -1 : byte);
         return byte;
     }
 
@@ -60,7 +81,7 @@ protected:
             ? source_->sungetc()
             : source_->sputbackc(traits_type::to_char_type(byte));
         if (!traits_type::eq_int_type(result, traits_type::eof()))
-            kysely_input_put_back(result, input_state());
+            report(put_back, result);
         return result;
     }
 
@@ -94,7 +115,7 @@ protected:
     int sync() override
     {
         const int result = source_->pubsync();
-        kysely_output_flushed(wrote_ ? 1 : 0, input_state());
+        report(wrote_ ? flushed : flushed_nothing, -1);
         wrote_ = false;
         return result;
     }
@@ -105,7 +126,7 @@ private:
     void written()
     {
         if (!wrote_)
-            kysely_output_writes(input_state());
+            report(writes, -1);
         wrote_ = true;
     }
 
@@ -122,6 +143,7 @@ struct observation {
     observed_output output{output_source};
     observation()
     {
+        kysely_observations_at(reports, reports_at_most);
         std::cin.rdbuf(&input);
         std::cout.rdbuf(&output);
     }
@@ -135,3 +157,9 @@ struct observation {
 } observation_of_the_streams;
 
 }  // namespace
+
+int kysely_input_state()
+{
+    kysely_observations_full();
+    return input_state();
+}

@@ -1,0 +1,58 @@
+# The inputs worth trying, one home for them: the rows of README.fi.md's
+# table "Kokeiltavia syötteitä", in the README's Finnish, as a JSON data
+# block that the page makes its examples of: each row's typed lines (its
+# first cell's code spans; none for the end of input, which the page gives
+# as Ctrl-D gives it) and its "why" (the last cell, Markdown's code spans
+# kept as backticks). The end of input's row names the page's key and
+# button in place of the README's pointer to another section.
+# Its ";" are kept apart from CMake's lists, as the source's are above.
+file(READ ${PROJECT_SOURCE_DIR}/README.fi.md readme)
+string(REPLACE ";" "${end}" readme "${readme}")
+string(REPLACE "\n" ";" readme "${readme}")
+set(in_section OFF)
+set(examples "")
+foreach(line IN LISTS readme)
+    if(line MATCHES "^## ")
+        set(in_section OFF)
+        if(line STREQUAL "## Kokeiltavia syötteitä")
+            set(in_section ON)
+        endif()
+    elseif(in_section AND line MATCHES "^\\| " AND NOT line MATCHES "^\\| kirjoitetut rivit \\|")
+        string(REGEX MATCHALL "[^|]+" cells "${line}")
+        list(GET cells 0 typed)
+        list(GET cells -1 why)
+        string(REPLACE "${end}" ";" why "${why}")
+        string(STRIP "${typed}" typed)
+        string(STRIP "${why}" why)
+        string(REGEX MATCHALL "`[^`]*`" spans "${typed}")
+        set(lines "")
+        foreach(span IN LISTS spans)
+            string(REGEX REPLACE "^`(.*)`$" "\\1" span "${span}")
+            json_text(span "${span}")
+            list(APPEND lines "\"${span}\"")
+        endforeach()
+        list(JOIN lines ", " lines)
+        json_text(why "${why}")
+        if(spans)
+            set(label "")
+            set(end_of_input false)
+        else()
+            string(REGEX REPLACE " *\\([^)]*\\)$" "" label "${typed}")
+            string(APPEND label " (Ctrl-D rivin alussa tai painike Päätä syöte)")
+            json_text(label "${label}")
+            set(end_of_input true)
+        endif()
+        if(examples)
+            string(APPEND examples ",\n")
+        endif()
+        string(APPEND examples
+            "{\"lines\": [${lines}], \"endOfInput\": ${end_of_input}, \"label\": \"${label}\", \"why\": \"${why}\"}")
+    endif()
+endforeach()
+if(NOT examples)
+    message(FATAL_ERROR "README.fi.md: no table of inputs under \"## Kokeiltavia syötteitä\": "
+        "the page's examples are made from it.")
+endif()
+string(REPLACE "</" "<\\/" examples "${examples}")
+set(KYSELY_EXAMPLES "[\n${examples}\n]")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/README.fi.md)

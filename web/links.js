@@ -1,0 +1,234 @@
+// Runs to hand out: the link of each run, which carries what was typed in
+// it, a link opened or changed, which replays its run, and the inputs
+// worth trying, each a button that replays it.
+//
+// A run's link is index.html#syote= and the typed text, percent-encoded
+// UTF-8, each line ending in %0A, each press of Ctrl-D a %04 (after text:
+// that text handed over without a newline), each Ctrl-C a %03 (after the
+// text it found in the line). A replayed run types its text as a learner
+// would: each line, or the text before a Ctrl-D, once the program waits
+// for it.
+(function (kysely) {
+  "use strict";
+
+  var LINK_KEY = "syote";
+  var LINK_MOST = 64 * 1024;
+
+  var encoder = new TextEncoder();
+  var runLink = document.getElementById("run-link");
+  var copyLink = document.getElementById("copy-link");
+  var copyResult = document.getElementById("copy-result");
+  var linkProblem = document.getElementById("link-problem");
+
+  function typed(current, text) {
+    current.typed += text;
+    showLink(current);
+  }
+
+  function linkBase() {
+    return location.href.replace(/#.*$/, "");
+  }
+
+  function showLink(current) {
+    var fragment = "";
+    try {
+      fragment = current.typed === "" ? "" : "#" + LINK_KEY + "=" + encodeURIComponent(current.typed);
+    } catch (error) {
+      fragment = ""; // a text that is no Unicode (a lone surrogate) has no link
+    }
+    runLink.value = linkBase() + fragment;
+    copyResult.textContent = "";
+  }
+
+  function segments(text) {
+    var list = [];
+    var pattern = /([^\n\x03\x04]*)([\n\x03\x04])/g;
+    var match;
+    var end = 0;
+    while ((match = pattern.exec(text)) !== null) {
+      list.push({ text: match[1], key: match[2] });
+      end = pattern.lastIndex;
+    }
+    if (end < text.length) {
+      list.push({ text: text.slice(end), key: "" }); // left in the line, as typed
+    }
+    return list;
+  }
+
+  function replay(text) {
+    kysely.start();
+    var current = kysely.run();
+    current.script = segments(text);
+    typeNext(current);
+  }
+
+  // The run waits for input: a replayed run's next line is typed, after
+  // this read has begun its wait.
+  function replayWaiting(current) {
+    if (current.script.length > 0) {
+      setTimeout(function () { typeNext(current); }, 0);
+    }
+  }
+
+  function typeNext(current) {
+    if (current !== kysely.run() || !kysely.running() || current.reader === null ||
+        kysely.hasInput(current) || current.script.length === 0) {
+      return;
+    }
+    var next = current.script.shift();
+    var field = kysely.field;
+    if (next.key === "\n") {
+      kysely.enterLine(next.text);
+    } else if (next.key === "\x04") {
+      field.value = next.text;
+      kysely.endOfLineOrInput();
+    } else if (next.key === "\x03") {
+      field.value = next.text;
+      kysely.interrupt();
+    } else {
+      field.value = next.text;
+    }
+  }
+
+  // A link that typed on past the program's end: what it did not type.
+  function replayEnded(current) {
+    if (current.script.length > 0) {
+      var rest = current.script.map(function (next) { return next.text + next.key; }).join("");
+      current.script = [];
+      linkProblem.textContent = "Linkin loppua ei kirjoitettu, koska ohjelma päättyi " +
+        "ennen sitä: ";
+      linkProblem.appendChild(kysely.bytesElement(Array.from(encoder.encode(rest))));
+      linkProblem.hidden = false;
+    }
+  }
+
+  // The input that the page's link carries, or null; a broken link is
+  // said above the console, and the program runs with nothing typed.
+  function clearLinkProblem() {
+    linkProblem.hidden = true;
+    linkProblem.textContent = "";
+  }
+
+  function linkInput() {
+    var fragment = location.hash.replace(/^#/, "");
+    clearLinkProblem();
+    if (fragment === "") {
+      return null;
+    }
+    var problem = null;
+    var input = null;
+    if (fragment.length > LINK_MOST) {
+      problem = "se on yli 64 KiB pitkä";
+    } else {
+      fragment.split("&").forEach(function (pair) {
+        var equals = pair.indexOf("=");
+        var key = equals < 0 ? pair : pair.slice(0, equals);
+        if (problem !== null) {
+          return;
+        }
+        if (key !== LINK_KEY) {
+          problem = "siinä on tuntematon avain ”" + key + "”; sivu tuntee vain avaimen ”" +
+            LINK_KEY + "”";
+          return;
+        }
+        try {
+          input = decodeURIComponent(pair.slice(equals + 1));
+        } catch (error) {
+          problem = "sen loppu on vioittunut, eikä sitä voi lukea tekstiksi " +
+            "(se ei ole prosenttikoodattua UTF-8-tekstiä)";
+        }
+      });
+    }
+    if (problem !== null) {
+      linkProblem.textContent = "Linkki on rikki: " + problem +
+        ". Ohjelma käynnistyi ilman syötettä.";
+      linkProblem.hidden = false;
+      return null;
+    }
+    return input;
+  }
+
+  // The page's first run, or the run of a link opened: what the link
+  // carries, replayed, or nothing typed.
+  function startFromLink() {
+    var input = linkInput();
+    if (input === null) {
+      kysely.start();
+    } else {
+      replay(input);
+    }
+  }
+
+  window.addEventListener("hashchange", function () {
+    if (kysely.running()) {
+      kysely.finish(kysely.run(), kysely.STATUS.stopped);
+    }
+    startFromLink();
+  });
+
+  copyLink.addEventListener("click", function () {
+    var done = function () { copyResult.textContent = "Linkki kopioitiin."; };
+    var byHand = function () {
+      runLink.focus();
+      runLink.select();
+      copyResult.textContent = "Selain ei antanut kopioida: linkki on valittuna, " +
+        "kopioi se itse (Ctrl-C).";
+    };
+    if (navigator.clipboard && navigator.clipboard.writeText) {
+      navigator.clipboard.writeText(runLink.value).then(done, byHand);
+    } else {
+      byHand();
+    }
+  });
+
+  // The inputs worth trying, from README.fi.md (the build made the list),
+  // each a button that replays it.
+  (function () {
+    var list = document.getElementById("examples");
+    JSON.parse(document.getElementById("examples-list").textContent).forEach(
+      function (example) {
+        var item = document.createElement("li");
+        var choose = document.createElement("button");
+        choose.type = "button";
+        if (example.endOfInput) {
+          choose.textContent = example.label;
+        } else {
+          // Each line a box of its own, and its Enter after it.
+          example.lines.forEach(function (line, index) {
+            if (index > 0) choose.appendChild(document.createTextNode(" "));
+            var code = document.createElement("code");
+            code.textContent = line;
+            choose.appendChild(code);
+            choose.appendChild(document.createTextNode("↵"));
+          });
+        }
+        choose.addEventListener("click", function () {
+          clearLinkProblem();
+          replay(example.endOfInput ? "\x04"
+            : example.lines.map(function (line) { return line + "\n"; }).join(""));
+          kysely.field.focus();
+        });
+        item.appendChild(choose);
+        item.appendChild(document.createTextNode(" – "));
+        // The README's code spans, `like this`, as code.
+        example.why.split("`").forEach(function (part, index) {
+          if (index % 2 === 1) {
+            var code = document.createElement("code");
+            code.textContent = part;
+            item.appendChild(code);
+          } else if (part) {
+            // A hyphen inside a word (raja-arvo, 1e-4:n) does not end a line.
+            item.appendChild(document.createTextNode(part.replace(/(^|\S)-(?=\S)/g, "$1\u2011")));
+          }
+        });
+        list.appendChild(item);
+      });
+  })();
+
+  kysely.typed = typed;
+  kysely.showLink = showLink;
+  kysely.replayWaiting = replayWaiting;
+  kysely.replayEnded = replayEnded;
+  kysely.clearLinkProblem = clearLinkProblem;
+  kysely.startFromLink = startFromLink;
+})(window.kysely = window.kysely || {});
