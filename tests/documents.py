@@ -1,6 +1,6 @@
-"""The documents as data: the source tree's files, the READMEs parsed by
-markdown-it (Debian's python3-markdown-it) into their tables, code blocks
-and prose, and roff's escapes as the manual pages use them."""
+"""The documents as data: the source tree's files, and the READMEs parsed
+by markdown-it (Debian's python3-markdown-it) into their tables, code
+blocks and prose. (The manual pages' roff: roff.py.)"""
 
 import os
 import re
@@ -104,17 +104,3 @@ def float_table_rows(path, stdlib, version):
                                  f"does not begin with the float and the character")
         rows.append((value, spans[0], spans[1]))
     return rows
-
-
-# The escapes that the manual pages use, as the characters they stand for.
-ROFF_ESCAPES = (("\\-", "-"), ("\\(hy", "-"), ("\\(aq", "'"), ("\\(dq", '"'),
-                ("\\&", ""), ("\\|", ""), ("\\e", "\\"))
-
-
-def unescape_roff(roff):
-    """Text of roff input: font changes dropped, the escapes used here
-    written as their characters, any other escape a space."""
-    roff = re.sub(r"\\f[BIRP]", "", roff)
-    for escape, character in ROFF_ESCAPES:
-        roff = roff.replace(escape, character)
-    return re.sub(r"\\(\(..|\[[^]]*\]|.)", " ", roff)

@@ -21,6 +21,7 @@ import shutil
 import struct
 import subprocess
 import tarfile
+import tempfile
 import zipfile
 
 from binaries import tool_output
@@ -221,20 +222,24 @@ def in_name_order(names):
     return names == sorted(names, key=lambda name: name.rstrip("/").split("/"))
 
 
-def installed_size(data_tar):
-    """Installed-Size as dpkg-gencontrol computes it for the files of a
-    Debian package: KiB rounded up for each regular file and symbolic
-    link, 1 for anything else, folders and the root folder included."""
-    with tarfile.open(fileobj=io.BytesIO(data_tar)) as archive:
-        members = archive.getmembers()
-    has_root = any(os.path.normpath(member.name) == "." for member in members)
-    kib = 0 if has_root else 1  # the root folder counts, listed or not
-    for member in members:
-        if member.isfile() or member.issym():
-            kib += -(-(member.size if member.isfile() else len(member.linkname)) // 1024)
-        else:
-            kib += 1
-    return kib
+def installed_size(root):
+    """Installed-Size as Debian's dpkg-gencontrol computes it for the files
+    of a package unpacked into root (dpkg-deb -x), from a control file of
+    the least that it needs."""
+    with tempfile.TemporaryDirectory() as folder:
+        os.mkdir(os.path.join(folder, "debian"))
+        with open(os.path.join(folder, "debian", "control"), "w") as file:
+            file.write("Source: kysely\nMaintainer: nobody <nobody@invalid>\n\n"
+                       "Package: kysely\nArchitecture: all\nDescription: nothing\n")
+        with open(os.path.join(folder, "debian", "changelog"), "w") as file:
+            file.write("kysely (0) unstable; urgency=medium\n\n  * Nothing.\n\n"
+                       " -- nobody <nobody@invalid>  Thu, 01 Jan 1970 00:00:00 +0000\n")
+        control = subprocess.run(
+            [os.environ.get("DIALOGUE_DPKG_GENCONTROL", "dpkg-gencontrol"), f"-P{root}", "-O"],
+            cwd=folder, capture_output=True, text=True, check=True, timeout=60)
+    if control.stderr:
+        raise AssertionError(f"dpkg-gencontrol warned:\n{control.stderr}")
+    return int(re.search(r"^Installed-Size: (\d+)$", control.stdout, re.M).group(1))
 
 
 def file_times(path):

@@ -13,11 +13,10 @@ checked: the sentence byte for byte, and the wait through pipes, as in the
 waits_pipe test.
 """
 
-import re
 import unittest
 
-from documents import (FLOAT_TABLES, code_blocks, float_table_rows, markdown_tables, read,
-                       unescape_roff)
+import roff
+from documents import FLOAT_TABLES, code_blocks, float_table_rows, markdown_tables, read
 from pipe_session import PipeSession
 from program import (PROMPTS, expected_output, newline, run_batch, run_tests,
                      standard_library)
@@ -84,56 +83,23 @@ def markdown_examples(path, words):
 
 
 
-def bold_texts(line):
-    """The bold texts of one roff line: a font macro's bold arguments, or
-    the \\fB ... \\fP spans that po4a writes in their place."""
-    match = re.match(r"\.(B|BR|RB|BI|IB)\s+(.*)", line)
-    if not match:
-        return [unescape_roff(span) for span in re.findall(r"\\fB(.*?)\\f[PR]", line)]
-    arguments = [argument[1].replace('""', '"') if argument[1] is not None else argument[2]
-                 for argument in re.finditer(r'"((?:[^"]|"")*)"|(\S+)', match.group(2))]
-    if match.group(1) == "B":
-        return [unescape_roff(" ".join(arguments))]
-    first = 0 if match.group(1).startswith("B") else 1
-    return [unescape_roff(argument) for argument in arguments[first::2]]
-
-
 def man_examples(path, words):
-    # po4a writes some requests with a space after them (".TP ").
-    lines = [line.rstrip() if line.startswith(".") else line
-             for line in read(path).splitlines()]
+    lines = roff.lines_of(read(path))
     examples = []
     # Sample sessions: example blocks that start with the first prompt.
-    blocks, block = [], None
-    for number, line in enumerate(lines):
-        if line == ".EX":
-            block = []
-        elif line == ".EE":
-            blocks.append((number, block))
-            block = None
-        elif block is not None:
-            block.append(unescape_roff(line))
-    for number, block in blocks:
+    for number, block in roff.example_blocks(lines):
         if block and block[0].rstrip() == PROMPTS[0].decode().rstrip():
             typed, written = session_of(block)
             examples.append(Example(f"{path}:{number}: session", typed, written, exact=False))
     # Inputs: .TP entries whose example block is an echo sentence.
-    entries = []
-    for number, line in enumerate(lines):
-        if line == ".TP":
-            entries.append((number + 1, []))
-        elif line.startswith(".SH"):
-            entries.append((number + 1, None))
-        elif entries and entries[-1][1] is not None:
-            entries[-1][1].append(line)
-    for number, entry in entries:
+    for number, entry in roff.tagged_paragraphs(lines):
         if not entry or f".EX\n{ECHO_START}" not in "\n".join(entry):
             continue
-        sentence = unescape_roff(entry[entry.index(".EX") + 1])
-        after = " ".join(unescape_roff(line) for line in entry[entry.index(".EE") + 1:]
-                         if not line.startswith("."))
-        where = f"{path}:{number + 1}: {unescape_roff(entry[0])!r}"
-        examples.append(Example(where, bold_texts(entry[0]), [sentence],
+        sentence = roff.unescape(entry[entry.index(".EX") + 1])
+        after = " ".join(roff.unescape(line) for line in entry[entry.index(".EE") + 1:]
+                         if not roff.is_request(line))
+        where = f"{path}:{number}: {roff.unescape(entry[0])!r}"
+        examples.append(Example(where, roff.bold_texts(entry[0]), [sentence],
                                 claim(after, words, where)))
     return examples
 

@@ -17,6 +17,7 @@ settings, makes the same package. What it holds is what README.md's
   DIALOGUE_VERSION           the project's version
   DIALOGUE_PRESET            the configure preset of the build, if any
   DIALOGUE_DPKG_DEB          dpkg-deb (DEB)
+  DIALOGUE_DPKG_GENCONTROL   dpkg-gencontrol, which counts a Debian package's Installed-Size (DEB)
 """
 
 import gzip
@@ -34,7 +35,7 @@ from console_session import ConsoleSession
 from documents import SOURCE_DIR, read
 from elsewhere import (assert_checksum_file, assert_same_release, extract_tarball,
                        packing_environment, second_build)
-from packages import (archive_listings, deb_member_headers, deb_tar, debian_architecture,
+from packages import (archive_listings, deb_member_headers, debian_architecture,
                       file_times, gzip_header_facts, in_name_order, installed_size,
                       last_commit_time, listed_files, make_package, newest_release_epoch,
                       package_files, parts, released_presets)
@@ -224,9 +225,10 @@ class PackageTest(unittest.TestCase):
         cxx_runtime = {"libstdc++": "libstdc++6", "libc++": "libc++1"}[standard_library()[0]]
         for library in ("libc6", cxx_runtime):
             self.assertRegex(field("Depends"), rf"(^|, ){re.escape(library)}(-\d+)? \(>= [\d.:]+\)")
-        # The sizes of the files, not of the folders, which are the
-        # filesystem's business.
-        self.assertEqual(field("Installed-Size"), str(installed_size(deb_tar(self.package))))
+        # As Debian's own tool counts the files that the package unpacks
+        # to: their sizes, not the folders', which are the filesystem's
+        # business.
+        self.assertEqual(field("Installed-Size"), str(installed_size(self.unpacked)))
 
     def test_files_in_name_order_owned_by_root(self):
         # Not in the order that the builder's filesystem lists a folder,

@@ -24,7 +24,7 @@ from elsewhere import (assert_checksum_file, assert_same_release, copy_source, e
                        give_to, make_source_tarball, other_settings, packing_environment,
                        place_for_a_second_build, source_tarball_name)
 from packages import (assert_lintian_finds_nothing, debian_architecture, debian_files,
-                      listed_files)
+                      gzip_header_facts, listed_files)
 from program import run_tests
 
 TOP = source_tarball_name()
@@ -46,10 +46,8 @@ class SourceTarballTest(unittest.TestCase):
 
     def test_checksum_file_matches(self):
         assert_checksum_file(self, TARBALL)
-        with open(TARBALL, "rb") as file:
-            data = file.read(8)
-        # gzip -n: no name and no time in the header.
-        self.assertEqual((data[:2], data[3] & 0x08, data[4:8]), (b"\x1f\x8b", 0, b"\0" * 4))
+        # gzip -9n: no name and no time in the header, best compression.
+        self.assertEqual(gzip_header_facts(TARBALL), (b"\x1f\x8b", 0, 0, 2))
 
     def test_holds_the_tracked_files_and_nothing_else(self):
         with tarfile.open(TARBALL) as archive:

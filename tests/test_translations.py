@@ -18,7 +18,8 @@ import sys
 import tempfile
 import unittest
 
-from documents import SOURCE_DIR, markdown_prose, read, unescape_roff
+import roff
+from documents import SOURCE_DIR, markdown_prose, read
 from program import run_tests
 
 CONFIG = "po/po4a.cfg"
@@ -40,21 +41,6 @@ def po_statistics(path):
                        text=True, timeout=60, check=True).stdout
         for option in ("--only-fuzzy", "--untranslated"))
     return counts, listed
-
-
-def words_of_manual_page(text):
-    """The prose of a manual page: section names and running text, without
-    the examples (.EX to .EE), the bold text, which is the program's own
-    texts and what is typed, and the other requests."""
-    text = re.sub(r"^\.EX$.*?^\.EE$", " ", text, flags=re.M | re.S)
-    text = re.sub(r"\\fB.*?\\f[PR]", " ", text)
-    prose = []
-    for line in text.splitlines():
-        if line.startswith((".SH ", ".SS ")):
-            prose.append(line[4:])
-        elif not line.startswith((".", "'")):
-            prose.append(line)
-    return unescape_roff("\n".join(prose))
 
 
 def words_to_check(prose):
@@ -196,7 +182,7 @@ class TranslationTest(unittest.TestCase):
     def test_voikko_knows_every_finnish_word(self):
         exceptions = spelling_exceptions()
         words = (words_to_check(markdown_prose("README.fi.md"))
-                 | words_to_check(words_of_manual_page(read("man/fi/kysely.1"))))
+                 | words_to_check(roff.prose(read("man/fi/kysely.1"))))
         self.assertGreater(len(words), 100)
         not_known = words_voikko_does_not_know({form for forms in words for form in forms})
         # A word is known where one of its forms is; a name is listed in

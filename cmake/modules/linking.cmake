@@ -1,14 +1,25 @@
 # How the program is linked: position-independent everywhere but on
 # Windows and in the page, and with KYSELY_STATIC self-contained, with the C
 # and C++ runtimes linked in: on Linux one static position-independent file
-# (static PIE), or, on a platform whose toolchain file sets
-# KYSELY_STATIC_PIE to OFF because its C library cannot link one, a static
-# file at a fixed address.
-if(NOT DEFINED KYSELY_STATIC_PIE)
-    set(KYSELY_STATIC_PIE ON)
+# (static PIE), or, where the C library cannot link one, a static file at a
+# fixed address.
+set(static_pie OFF)
+if(KYSELY_STATIC AND NOT WIN32 AND NOT EMSCRIPTEN)
+    # rcrt1.o is the start file of a static PIE, which relocates the program
+    # itself; a C library that lacks it (Debian 12's for armhf) links none.
+    # The compiler names a file it cannot find as it was asked.
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=rcrt1.o
+        OUTPUT_VARIABLE start_file OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(IS_ABSOLUTE "${start_file}")
+        set(static_pie ON)
+        message(STATUS "Linking a static position-independent program (-static-pie)")
+    else()
+        message(STATUS "The C library has no rcrt1.o for a static position-independent "
+            "program: linking a static program at a fixed address (-static)")
+    endif()
 endif()
 
-if(NOT WIN32 AND NOT EMSCRIPTEN AND (KYSELY_STATIC_PIE OR NOT KYSELY_STATIC))
+if(NOT WIN32 AND NOT EMSCRIPTEN AND (static_pie OR NOT KYSELY_STATIC))
     # A position-independent executable, which the system loads at a random
     # address. The tests read this property for what to expect.
     set_target_properties(kysely PROPERTIES POSITION_INDEPENDENT_CODE ON)
@@ -28,21 +39,9 @@ if(KYSELY_STATIC)
     else()
         # One file with no dynamic loader and no shared libraries: it runs
         # on any Linux of the same architecture.
-        if(KYSELY_STATIC_PIE)
+        if(static_pie)
             set(static_options -static-pie)
             set(CMAKE_REQUIRED_FLAGS -fPIE)
-            # The start file of a static PIE, which relocates the program
-            # itself; a C library that lacks it (Debian 12's for armhf) links
-            # none.
-            execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=rcrt1.o
-                OUTPUT_VARIABLE start_file OUTPUT_STRIP_TRAILING_WHITESPACE)
-            if(NOT IS_ABSOLUTE "${start_file}")
-                message(FATAL_ERROR "KYSELY_STATIC is ON, but the C library of "
-                    "${CMAKE_CXX_COMPILER} has no rcrt1.o, the start file of a static "
-                    "position-independent program (-static-pie). Set KYSELY_STATIC_PIE to OFF "
-                    "in the platform's toolchain file, for a static program at a fixed "
-                    "address.")
-            endif()
         else()
             set(static_options -static)
         endif()

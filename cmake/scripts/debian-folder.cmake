@@ -17,12 +17,8 @@ include(${CMAKE_CURRENT_LIST_DIR}/../modules/changelog.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/../modules/debian.cmake)
 
 # The name and version that project() gives.
-file(READ "${SOURCE_DIR}/CMakeLists.txt" project)
-if(NOT project MATCHES "project\\(([A-Za-z0-9_-]+)[ \n]+VERSION ([0-9.]+)")
-    message(FATAL_ERROR "${SOURCE_DIR}/CMakeLists.txt: no project(NAME VERSION ...)")
-endif()
-set(PROJECT_NAME ${CMAKE_MATCH_1})
-set(PROJECT_VERSION ${CMAKE_MATCH_2})
+include(${CMAKE_CURRENT_LIST_DIR}/project-version.cmake)
+kysely_project_version("${SOURCE_DIR}" PROJECT_NAME PROJECT_VERSION)
 
 set(debian "${SOURCE_DIR}/debian")
 file(REMOVE_RECURSE "${debian}")
