@@ -41,8 +41,8 @@ from elsewhere import assert_same_release, second_build
 from packages import listed_files, make_package, package_files
 from program import (ENDS_WITHIN, PROMPTS, echo_sentence, expected_output, for_this_library,
                      run_tests, standard_library)
-import test_waits
 from test_documents import DOCUMENTS, markdown_examples
+from wait_scenarios import WaitScenarios
 
 VERSION = os.environ["DIALOGUE_VERSION"]
 NAME = f"kysely-{VERSION}-web"
@@ -116,7 +116,7 @@ class CheckedBrowserSession(BrowserSession):
         super().__init__(test, page=checked_page)
 
 
-class PageWaitsTest(test_waits.WaitsTest):
+class PageWaitsTest(WaitScenarios, unittest.TestCase):
     """The scenarios of the pipe, terminal and console tests, and the
     screen of a normal run, on the page."""
 
