@@ -13,7 +13,8 @@ Run with the others by test_web_page.py, or alone with its environment.
 import unittest
 
 from browser import ENDED, STOPPED, WAITING, Browser
-from page import element, opened_session, paste, read_count, statement_id, unpack, wait_until
+from page import (element, opened_session, paste, read_count, read_name, reads, statement_id,
+                  unpack, wait_until)
 from program import PROMPTS, echo_sentence, run_tests
 
 
@@ -139,7 +140,24 @@ class TableOfReads:
 class ReadsTableTest(TableOfReads, unittest.TestCase):
     """The table of reads, typed into line by line with real keys: each
     read's row once it has returned, the read marked while it waits, in the
-    table and in the code, and what was never read."""
+    table and in the code, and what was never read; and each row named by
+    its read's statement, as the program's list has it."""
+
+    def test_each_row_is_named_by_its_statement(self):
+        with self.session():
+            headers, statements = Browser.get().execute_script("""
+                return [Array.from(document.querySelectorAll("#reads tbody tr th code")).map(
+                            function (code) { return code.textContent; }),
+                        Array.from(document.querySelectorAll("#source [id^=statement-]")).map(
+                            function (statement) {
+                                return [statement.id, statement.textContent]; })];""")
+        numbers = range(1, read_count() + 1)
+        self.assertEqual(headers, [read_name(number) for number in numbers])
+        # The statement as the source spells it, its white space as the
+        # list's, one space.
+        self.assertEqual([[statement, " ".join(text.split())] for statement, text in statements],
+                         [[statement_id(number), read["read"]]
+                          for number, read in zip(numbers, reads())])
 
     def test_each_read_as_it_returns(self):
         for name, (lines, marks, rows, unread, stored) in READ_CASES.items():
