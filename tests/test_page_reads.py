@@ -49,11 +49,11 @@ LAST = "the last read"
 # end of input, Ctrl-D at the start of a line), as the README tells of
 # libc++, the page's library: which read is marked as waiting before the
 # first line and after each (LAST: the last read; None: the program has
-# ended); each row (white
-# space skipped, bytes taken, std::cin's state after the read, whether it
-# waited for input, whether it returned at once); the bytes handed over
-# and never read; and what each formatted read stored, as the sentence
-# shows it (a byte that is not printable ASCII in hex).
+# ended); each row (white space skipped, bytes taken, std::cin's state
+# after the read, whether it waited for input, whether it returned at
+# once); the bytes handed over and never read; and what each formatted
+# read stored, as the sentence shows it (a byte that is not printable
+# ASCII in hex).
 FAIL = "fail"
 FAIL_EOF = "fail eof"
 READ_CASES = {
