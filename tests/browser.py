@@ -21,13 +21,13 @@ attributes of the same name are not set:
   DIALOGUE_FIREFOX, DIALOGUE_NODE   gecko
 """
 
+import atexit
 import inspect
 import json
 import os
 import re
 import subprocess
 import tempfile
-import unittest
 import warnings
 
 from program import ENDS_WITHIN
@@ -223,7 +223,9 @@ SELENIUM_KEYS = {"Enter": "ENTER", "Backspace": "BACKSPACE", "Control": "CONTROL
 
 
 class Browser:
-    """One browser for a test run, started when first needed."""
+    """One browser for a test run, started when first needed and quit as
+    the run's process ends: the page's test modules, run together
+    (test_web_page.py), share it, as one run of the page's tests."""
 
     engine = None
     driver = None
@@ -243,7 +245,7 @@ class Browser:
             if cls.name() != "gecko":
                 cls.driver.set_page_load_timeout(60)
                 cls.driver.set_script_timeout(60)
-            unittest.addModuleCleanup(cls.stop)
+            atexit.register(cls.stop)
         return cls.driver
 
     @classmethod

@@ -1,7 +1,7 @@
 """The one interface of every way of running the program interactively:
 a Session is one run, watched as it goes, whatever carries its input and
 output (pipe_session.py, terminal_session.py, console_session.py,
-browser.py). The scenarios of test_waits.py use this interface only.
+browser.py). The scenarios of wait_scenarios.py use this interface only.
 """
 
 import time

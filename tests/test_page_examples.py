@@ -1,0 +1,151 @@
+"""The page's examples and links, in every engine: the inputs worth
+trying, each chosen on the page as README.fi.md's table gives it and run
+to its end; links that replay a run as typing it gives it, the run's own
+link among them, a Ctrl-C and what a link types past the program's end;
+and broken links, and a link that holds markup, which stays input.
+
+Run with the others by test_web_page.py, or alone with its environment.
+"""
+
+import re
+import time
+import unittest
+from urllib.parse import quote
+
+from browser import ENDED, SCREEN_SCRIPT, STOPPED, WAITING, Browser, BrowserSession
+from page import element, opened_session, page_url, unpack, wait_until
+from program import PROMPTS, run_tests
+from test_documents import DOCUMENTS, markdown_examples
+
+
+def setUpModule():
+    unpack()
+
+
+def run_state():
+    """What a run on the page has come to: its status line, the program's
+    output, the rows of the table of reads and what was never read."""
+    return Browser.get().execute_script("""
+        return [document.getElementById("status").textContent, window.kyselyPage.output,
+                Array.from(document.querySelectorAll("#reads tbody tr")).map(function (row) {
+                    return JSON.stringify(row.dataset); }),
+                document.getElementById("unread").dataset.bytes];""")
+
+
+def wait_for_status(pattern, what):
+    wait_until(lambda: re.fullmatch(pattern, run_state()[0]), what)
+
+
+def typed_by_keys(test, text):
+    """A run typed with real keys, each line (or text before a Ctrl-D)
+    once the program waits for it; what it came to at its end or at its
+    last wait."""
+    with opened_session(test) as session:
+        parts = re.findall(r"[^\n\x04]*[\n\x04]", text)
+        for part in parts:
+            wait_for_status(re.escape(WAITING), "a wait")
+            session.type(part.encode())
+        return settled()
+
+
+def settled():
+    """The run's state once it has ended or waits, and stays so."""
+    wait_until(lambda: run_state()[0] == WAITING or ENDED.fullmatch(run_state()[0]),
+               "the end or a wait")
+    time.sleep(BrowserSession.wait_pause)
+    return run_state()
+
+
+def open_link(fragment):
+    """The page opened afresh from a link."""
+    Browser.open("about:blank")
+    Browser.open(page_url(fragment))
+
+
+class ExamplesAndLinksTest(unittest.TestCase):
+    """The inputs worth trying, on the page as README.fi.md's table gives
+    them; links that replay a run; and broken links."""
+
+    def test_every_readme_row_chosen_on_the_page(self):
+        # The rows as the documents test reads them.
+        rows = [example for example in markdown_examples("README.fi.md",
+                                                         DOCUMENTS["README.fi.md"][1])
+                if example.waits is not None]
+        with opened_session(self):
+            shown = Browser.get().execute_script("""
+                return Array.from(document.querySelectorAll("#examples button")).map(
+                    function (choose) {
+                        return Array.from(choose.querySelectorAll("code")).map(
+                            function (code) { return code.textContent; }); });""")
+        self.assertEqual(shown, [example.typed for example in rows])
+        for number, example in enumerate(rows, 1):
+            with self.subTest(example.where), opened_session(self) as session:
+                Browser.click(f"#examples li:nth-child({number}) button")
+                session.seen = 0
+                session.expect(session.shown(b"", example.written[0].encode()))
+                # What the link of the run says was typed: the example.
+                typed = "".join(line + "\n" for line in example.typed) or "\x04"
+                self.assertEqual(element("run-link").get_property("value"),
+                                 page_url("syote=" + quote(typed, safe="")))
+                if example.waits:
+                    session.assert_waiting()
+                    session.type(b"\n")
+                session.assert_ends()
+
+    # Inputs that no README row holds, as a link carries them: a Ctrl-D in
+    # the middle of a number, a letter of two bytes, the end of input.
+    HELD_OUT = ("12\x0434\n-0.5e1\n\u00e4\n", "5\n\x04", " +7 \n\t1e-3x\n")
+
+    def test_a_link_replays_what_typing_gives(self):
+        for text in self.HELD_OUT:
+            with self.subTest(text=text):
+                by_keys = typed_by_keys(self, text)
+                open_link("syote=" + quote(text, safe=""))
+                self.assertEqual(settled(), by_keys)
+
+    def test_the_run_link_replays_the_same_run(self):
+        by_keys = typed_by_keys(self, "5\n3,14\n")
+        link = element("run-link").get_property("value")
+        self.assertEqual(link, page_url("syote=5%0A3%2C14%0A"))
+        Browser.open("about:blank")
+        Browser.open(link)
+        self.assertEqual(settled(), by_keys)
+        # A Ctrl-C, as the link carries it, stops the replay where it
+        # stopped the run.
+        open_link("syote=5%0A3.1%03")
+        wait_until(lambda: run_state()[0] == STOPPED, "the replayed stop")
+        self.assertEqual(Browser.get().execute_script(
+            "return document.querySelectorAll('#reads tbody tr')[1].dataset.stopped;"), "yes")
+        # What a link types past the program's end is said, not dropped.
+        open_link("syote=a%0Ab%0A")
+        settled()
+        self.assertIn("ohjelma päättyi ennen sitä", element("link-problem").text)
+        # The copy button copies it, or leaves it selected to copy by hand.
+        Browser.click("#copy-link")
+        wait_until(lambda: element("copy-result").text != "", "the copy's result")
+
+    def test_a_broken_link_is_a_line_and_the_program_runs(self):
+        for fragment in ("syote=%E0%A4%A", "syote=%C3%28", "avain=1",
+                         "syote=" + "x" * 70000):
+            with self.subTest(fragment=fragment[:20]):
+                open_link(fragment)
+                wait_for_status(re.escape(WAITING), "the first prompt's wait")
+                problem = element("link-problem")
+                self.assertTrue(problem.is_displayed())
+                self.assertIn("Linkki on rikki", problem.text)
+                self.assertEqual(bytes(run_state()[1]), PROMPTS[0] + b"\n")
+
+    def test_a_link_is_input_never_markup(self):
+        text = "<img src=x onerror=window.injected=1>\n"
+        open_link("syote=" + quote(text, safe=""))
+        settled()
+        driver = Browser.get()
+        self.assertEqual(driver.execute_script(
+            "return [document.querySelectorAll('img').length, typeof window.injected];"),
+            [0, "undefined"])
+        self.assertIn(text.rstrip(), driver.execute_script(SCREEN_SCRIPT))
+        self.assertFalse(element("link-problem").is_displayed())
+
+
+if __name__ == "__main__":
+    run_tests()

@@ -1,0 +1,246 @@
+"""The page as it is shipped, in every engine: what the web ZIP holds, as
+README.md lists it; what a learner types and the page hands over (a
+two-byte letter, nothing before Enter, Backspace, lines typed ahead,
+pasted lines, a very long one), Ctrl-D and Ctrl-C and their buttons,
+running again; the code shown; the Content-Security-Policy holding, no
+error in the page, and in Chromium's log no request that left it; and
+the ZIP made again from the source tarball elsewhere, the same bytes.
+
+  DIALOGUE_PRESET  the configure preset of the build
+  and what elsewhere.py takes.
+
+Run with the others by test_web_page.py, last: its last test reads
+Chromium's log of every page that the others opened. Alone, with its
+environment, it reads its own.
+"""
+
+import os
+import time
+import unittest
+
+from browser import STOPPED, WAITING, Browser, BrowserSession, only_in
+from documents import SOURCE_DIR
+from elsewhere import assert_same_release, second_build
+from packages import listed_files, make_package, package_files
+from page import (PAGE_FILES, element, name, once, opened_session, package, page_url, paste,
+                  unpack, version, wait_until)
+from program import PROMPTS, echo_sentence, expected_output, run_tests
+
+
+def setUpModule():
+    unpack()
+
+
+# Where the policy test tries to load from: this machine's discard port,
+# which nothing answers, if the policy let a request through.
+BLOCKED_TRIES = "http://127.0.0.1:9/"
+
+
+class WebPageTest(unittest.TestCase):
+
+    def session(self):
+        return opened_session(self)
+
+    @once
+    def test_package_holds_what_the_readme_says(self):
+        # The page, its program and the documents, as README.md's Get it
+        # table lists them.
+        self.assertEqual(os.path.basename(package()), name() + ".zip")
+        listed = listed_files(name() + ".zip", version())
+        self.assertEqual(package_files(package()), sorted(listed))
+        for page_file in PAGE_FILES:
+            self.assertIn(f"{name()}/{page_file}", listed)
+
+    def test_a_two_byte_letter_is_two_bytes_and_its_first_shows_as_u_fffd(self):
+        with self.session() as session:
+            session.type("5\n3.14\n\u00e4\n".encode())
+            # The first byte is the answer; the console shows it as a UTF-8
+            # terminal does, as U+FFFD.
+            session.expect(session.shown(b"", echo_sentence("5", "3.14", b"\xc3")))
+            self.assertIn("merkki  \ufffd\n".encode(), session.screen)
+            # The second and Enter end the closing pause.
+            session.assert_ends()
+            self.assertEqual(session.output(), expected_output("5", "3.14", b"\xc3"))
+
+    def test_nothing_reaches_the_program_before_enter_and_backspace_edits(self):
+        with self.session() as session:
+            session.type(b"45")
+            session.assert_waiting()  # the program has nothing yet
+            self.assertEqual(session.line(), "45")
+            self.assertEqual(session.output(), PROMPTS[0] + b"\n")
+            session.type(b"\x7f\x7f7\n")  # Backspace twice
+            session.expect(session.shown(b"7", PROMPTS[1]))  # Enter echoes the line
+            session.type(b"1\nx\n\n")
+            session.assert_ends()
+            self.assertEqual(session.output(), expected_output("7", "1", b"x"))
+
+    def test_lines_typed_ahead_wait_for_their_reads(self):
+        with self.session() as session:
+            # Typed before the program has written the second prompt.
+            session.type(b"5\n3.14\nx\n")
+            session.expect(session.shown(b"", echo_sentence("5", "3.14", b"x")))
+            session.assert_waiting()
+            session.type(b"\n")
+            session.assert_ends()
+
+    def test_pasted_lines_are_entered_lines_and_the_last_part_stays(self):
+        with self.session() as session:
+            paste("7\r\n2.5\nq")
+            session.expect(session.shown(b"7", PROMPTS[1], b"2.5", PROMPTS[2]))
+            session.assert_waiting()
+            self.assertEqual(session.line(), "q")
+            paste("\n")
+            session.expect(session.shown(b"q", b"", echo_sentence("7", "2.5", b"q")))
+            session.assert_waiting()
+            session.type(b"\n")
+            session.assert_ends()
+
+    def test_a_very_long_pasted_line_does_not_hang_the_page(self):
+        with self.session() as session:
+            paste("9" * 1_000_000 + "\n")
+            session.assert_ends()
+            self.assertEqual(session.output(), expected_output("2147483647", "0", b"?"))
+
+    def test_ctrl_d_in_a_line_hands_it_over_and_at_its_start_ends_the_input(self):
+        with self.session() as session:
+            session.type(b"5\x04")
+            # The int read has the 5 and waits for what follows it; the 5
+            # stays where it was typed, as on a terminal.
+            session.expect(b"5")
+            session.assert_waiting()
+            self.assertEqual(session.line(), "")
+            # The end of input: the 5 is the int, and every later read fails.
+            session.type(b"\x04")
+            session.assert_ends()
+            self.assertEqual(session.output(), expected_output("5", "0", b"?"))
+
+    def test_ctrl_c_stops_the_run_and_a_line_runs_it_again(self):
+        with self.session() as session:
+            session.type(b"5\x03")
+            wait_until(lambda: session.status() == STOPPED, "the stop")
+            session.expect(b"5^C\n")
+            # Enter alone keeps the stopped run to look at.
+            session.type(b"\n")
+            time.sleep(BrowserSession.wait_pause)
+            self.assertEqual(session.status(), STOPPED)
+            self.assertTrue(session._capture().endswith(b"5^C\n"))
+            session.type(b"7\n")
+            wait_until(lambda: session.status() == WAITING, "a new run")
+            self.assertEqual(session.output(), PROMPTS[0] + b"\n" + PROMPTS[1] + b"\n")
+            self.assertEqual(element("run-link").get_property("value"), page_url("syote=7%0A"))
+
+    def test_ctrl_c_copies_selected_text_instead(self):
+        driver = Browser.get()
+        with self.session() as session:
+            session.type(b"12")
+            driver.execute_script("document.getElementById('line').select();")
+            session.type(b"\x03")
+            session.assert_waiting()
+            self.assertEqual(session.line(), "12")
+
+    def test_buttons_end_the_input_and_stop_the_run(self):
+        with self.session() as session:
+            self.assertFalse(element("run-again").is_displayed())
+            element("end-input").click()
+            session.expect(session.shown(PROMPTS[1], PROMPTS[2], b"", echo_sentence("0", "0", b"?")))
+            session.assert_ends()
+            self.assertFalse(element("end-input").is_displayed())
+            self.assertFalse(element("stop").is_displayed())
+        with self.session() as session:
+            session.type(b"5")
+            element("end-input").click()  # with text: that text, no "\n"
+            session.expect(b"5")
+            session.assert_waiting()
+            element("stop").click()
+            wait_until(lambda: session.status() == STOPPED, "the stop")
+            self.assertEqual(session.output(), PROMPTS[0] + b"\n")
+            self.assertTrue(element("run-again").is_displayed())
+
+    def test_run_again_after_the_end(self):
+        with self.session() as session:
+            session.type(b"a\n")
+            session.assert_ends()
+            again = element("run-again")
+            self.assertTrue(again.is_displayed())
+            again.click()
+            wait_until(lambda: session.status() == WAITING, "a new run")
+            self.assertEqual(session.output(), PROMPTS[0] + b"\n")
+            self.assertFalse(again.is_displayed())
+
+    def test_shows_the_code_that_runs(self):
+        with self.session():
+            shown = element("source").get_property("textContent")
+            with open(os.path.join(SOURCE_DIR, "src", "main.cpp")) as file:
+                self.assertEqual(shown, file.read())
+
+    def test_content_security_policy_holds(self):
+        # What the policy forbids, tried: an inline script, and an image
+        # and a fetch from this machine's loopback (never further), each
+        # blocked before it is asked for.
+        with self.session() as session:
+            session.type(b"5\n")
+            session.expect(session.shown(PROMPTS[1]))
+            self.assertEqual(Browser.problems(), [])
+            # Everything the page loaded came from its own folder.
+            loaded = Browser.get().execute_script(
+                "return performance.getEntriesByType('resource').map(function (entry) {"
+                " return entry.name; });")
+            self.assertEqual([url for url in loaded if not url.startswith("file:")], [])
+            blocked = Browser.get().execute_async_script("""
+                var done = arguments[arguments.length - 1], blocked = [];
+                document.addEventListener("securitypolicyviolation", function (event) {
+                    blocked.push(event.blockedURI);
+                });
+                window.inlineScriptRan = false;
+                var script = document.createElement("script");
+                script.textContent = "window.inlineScriptRan = true;";
+                document.body.appendChild(script);
+                new Image().src = arguments[0] + "image.png";
+                fetch(arguments[0] + "data").catch(function () {}).then(function () {
+                    setTimeout(function () { done([blocked, window.inlineScriptRan]); }, 200);
+                });""", BLOCKED_TRIES)
+            self.assertEqual(blocked[1], False)
+            self.assertEqual(sorted(blocked[0]), [BLOCKED_TRIES + "data",
+                                                  BLOCKED_TRIES + "image.png", "inline"])
+            # They were the page's only problems, which are now known.
+            self.assertEqual(len(Browser.problems()), 3, Browser.problems())
+            Browser.get().execute_script("window.pageProblems.length = 0;")
+            # And the page went on as before.
+            session.type(b"3.14\nx\n\n")
+            session.assert_ends()
+            self.assertEqual(session.output(), expected_output("5", "3.14", b"x"))
+
+    def test_no_error_in_the_page(self):
+        with self.session() as session:
+            session.type(b"5\n3.14\nx\n\n")
+            session.assert_ends()
+            self.assertEqual(Browser.problems(), [])
+
+    @only_in("chromium")
+    def test_zz_no_request_left_the_page(self):
+        # Named to run last, after every page the other tests opened.
+        with self.session() as session:
+            session.type(b"5\n3.14\nx\n\n")
+            session.assert_ends()
+        # Chromium logs the policy test's tries, which it blocked.
+        outside = [url for url in Browser.requests()
+                   if not url.startswith(("file:", "data:", "chrome:", "about:", BLOCKED_TRIES))]
+        self.assertEqual(outside, [])
+        # Nothing else was blocked: the policy test's tries were its own
+        # inline script and its requests.
+        self.assertEqual([message for message in Browser.console()
+                          if "Content Security Policy" in message and BLOCKED_TRIES not in message
+                          and "inline script" not in message], [])
+
+    @once
+    def test_second_build_elsewhere_makes_the_same_zip(self):
+        # Emscripten keeps its libraries in a cache of its own, which
+        # another user reads and does not lock.
+        with second_build(self, os.environ["DIALOGUE_PRESET"],
+                          {"EM_FROZEN_CACHE": "1"}) as (cpack_config, settings, packages):
+            again = make_package(cpack_config, packages, "ZIP", **settings)
+            assert_same_release(self, package(), again)
+
+
+if __name__ == "__main__":
+    run_tests()
