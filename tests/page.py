@@ -25,9 +25,6 @@ from browser import Browser, BrowserSession, only_in
 from packages import make_package
 from program import ENDS_WITHIN, PROMPTS
 
-# The files of the page in the ZIP's folder, beside the documents: what
-# README.md's Get it table lists of it.
-PAGE_FILES = ("index.html", "kysely.js", "page.js", "page.css")
 
 # What unpack() made, for the rest of the run.
 _made = {}
@@ -96,6 +93,30 @@ class _DataBlock(HTMLParser):
     def handle_data(self, data):
         if self.inside:
             self.text += data
+
+
+class _Loaded(HTMLParser):
+    """The files that a page loads: its scripts' and style sheets'."""
+
+    def __init__(self):
+        super().__init__()
+        self.files = []
+
+    def handle_starttag(self, tag, attrs):
+        attrs = dict(attrs)
+        if tag == "script" and "src" in attrs:
+            self.files.append(attrs["src"])
+        elif tag == "link" and attrs.get("rel") == "stylesheet":
+            self.files.append(attrs["href"])
+
+
+def page_files():
+    """The files of the page in the ZIP's folder: index.html and what it
+    loads."""
+    loaded = _Loaded()
+    with open(BrowserSession.page, encoding="utf-8") as file:
+        loaded.feed(file.read())
+    return ["index.html"] + loaded.files
 
 
 def program_list():

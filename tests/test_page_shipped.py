@@ -22,7 +22,7 @@ from browser import STOPPED, WAITING, Browser, BrowserSession, only_in
 from documents import SOURCE_DIR
 from elsewhere import assert_same_release, second_build
 from packages import listed_files, make_package, package_files
-from page import (PAGE_FILES, element, name, once, opened_session, package, page_url, paste,
+from page import (element, name, once, opened_session, package, page_files, page_url, paste,
                   unpack, version, wait_until)
 from program import PROMPTS, echo_sentence, expected_output, run_tests
 
@@ -48,7 +48,7 @@ class WebPageTest(unittest.TestCase):
         self.assertEqual(os.path.basename(package()), name() + ".zip")
         listed = listed_files(name() + ".zip", version())
         self.assertEqual(package_files(package()), sorted(listed))
-        for page_file in PAGE_FILES:
+        for page_file in page_files():
             self.assertIn(f"{name()}/{page_file}", listed)
 
     def test_a_two_byte_letter_is_two_bytes_and_its_first_shows_as_u_fffd(self):
@@ -96,10 +96,36 @@ class WebPageTest(unittest.TestCase):
             session.assert_ends()
 
     def test_a_very_long_pasted_line_does_not_hang_the_page(self):
+        # 5 MB of digits are more than the program's first 16 MiB of memory
+        # hold, in the string that the int read gathers them in: its memory
+        # grows, as a native program's does. The console echoes the start
+        # of the line and its length; a run of more than 64 KiB has no
+        # link, since the page would not open it.
+        for size in (1_000_000, 5_000_000):
+            with self.subTest(size=size), self.session() as session:
+                paste("9" * size + "\n")
+                session.assert_ends()
+                self.assertEqual(session.output(), expected_output("2147483647", "0", b"?"))
+                self.assertIn(f" … (rivi on {size + 1} tavua pitkä; konsoli näyttää siitä "
+                              "vain alun, ohjelma saa sen kokonaan)\n".encode(), session.screen)
+                self.assertEqual(element("run-link").get_property("value"), "")
+                self.assertIn("yli 64 KiB", element("copy-result").text)
+
+    def test_ctrl_c_is_answered_while_a_long_line_is_read(self):
+        # The program reads 8 MB a buffer at a time, and the page takes its
+        # turn between them: Ctrl-C stops the run before the read is done.
+        size = 8_000_000
         with self.session() as session:
-            paste("9" * 1_000_000 + "\n")
-            session.assert_ends()
-            self.assertEqual(session.output(), expected_output("2147483647", "0", b"?"))
+            paste("9" * size + "\n")
+            # Echoed once the int read has taken its first bytes.
+            session.expect(f" … (rivi on {size + 1} tavua pitkä".encode())
+            Browser.keys([("down", "Control"), ("press", "c"), ("up", "Control")])
+            wait_until(lambda: session.status() == STOPPED, "the stop")
+            row = Browser.get().execute_script("""
+                var row = document.querySelector("#reads tbody tr");
+                return [row.dataset.stopped, row.dataset.taken.length];""")
+            self.assertEqual(row[0], "yes")
+            self.assertLess((row[1] + 1) // 3, size)  # "39 39 …": three characters a byte
 
     def test_ctrl_d_in_a_line_hands_it_over_and_at_its_start_ends_the_input(self):
         with self.session() as session:

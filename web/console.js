@@ -56,6 +56,22 @@
     }
   }
 
+  // What was typed, echoed. A line of more than ECHO_MOST characters is
+  // echoed cut, with its length: the browser would lay out megabytes for
+  // seconds, and Ctrl-C would wait for it. The program gets all of it.
+  var ECHO_MOST = 64 * 1024;
+
+  function showTyped(text) {
+    if (text.length <= ECHO_MOST) {
+      show(text);
+    } else {
+      var ended = /\n$/.test(text);
+      show(text.slice(0, ECHO_MOST) + " … (rivi on " + encoder.encode(text).length +
+        " tavua pitkä; konsoli näyttää siitä vain alun, ohjelma saa sen kokonaan)" +
+        (ended ? "\n" : ""));
+    }
+  }
+
   function clearTranscript() {
     transcript.textContent = "";
   }
@@ -84,7 +100,7 @@
 
   // Text handed to the program as typed: echoed, then its bytes.
   function type(text) {
-    show(text);
+    showTyped(text);
     kysely.handOver(kysely.run(), encoder.encode(text));
   }
 
@@ -208,6 +224,7 @@
 
   kysely.field = field;
   kysely.show = show;
+  kysely.showTyped = showTyped;
   kysely.clearTranscript = clearTranscript;
   kysely.setButtons = setButtons;
   kysely.enterLine = enterLine;

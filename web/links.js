@@ -29,15 +29,26 @@
     return location.href.replace(/#.*$/, "");
   }
 
+  // A run whose link would be longer than the page opens (LINK_MOST) has
+  // none, and the line says why.
   function showLink(current) {
     var fragment = "";
-    try {
-      fragment = current.typed === "" ? "" : "#" + LINK_KEY + "=" + encodeURIComponent(current.typed);
-    } catch (error) {
-      fragment = ""; // a text that is no Unicode (a lone surrogate) has no link
+    if (current.typed.length <= LINK_MOST) { // else too long even before encoding
+      try {
+        fragment = current.typed === "" ? ""
+          : "#" + LINK_KEY + "=" + encodeURIComponent(current.typed);
+      } catch (error) {
+        fragment = ""; // a text that is no Unicode (a lone surrogate) has no link
+      }
     }
-    runLink.value = linkBase() + fragment;
-    copyResult.textContent = "";
+    if (current.typed.length > LINK_MOST || fragment.length - 1 > LINK_MOST) {
+      runLink.value = "";
+      copyResult.textContent = "Tästä ajosta ei tehdä linkkiä: se olisi yli 64 KiB pitkä, " +
+        "eikä sivu avaa niin pitkää linkkiä.";
+    } else {
+      runLink.value = linkBase() + fragment;
+      copyResult.textContent = "";
+    }
   }
 
   function segments(text) {

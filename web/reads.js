@@ -250,10 +250,18 @@
     return byte === 0x20 || (byte >= 0x09 && byte <= 0x0d);
   }
 
+  var HEX = [];
+  for (var byte = 0; byte < 256; byte++) {
+    HEX.push((byte < 16 ? "0" : "") + byte.toString(16));
+  }
+
+  // Bytes in two hex digits each, for the tests: megabytes of them too.
   function hexBytes(bytes) {
-    return bytes.map(function (byte) {
-      return (byte < 16 ? "0" : "") + byte.toString(16);
-    }).join(" ");
+    var digits = new Array(bytes.length);
+    for (var i = 0; i < bytes.length; i++) {
+      digits[i] = HEX[bytes[i]];
+    }
+    return digits.join(" ");
   }
 
   // A value as the tests read it: printable ASCII as itself, any other

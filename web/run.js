@@ -202,7 +202,7 @@
     var line = current.queue[current.head];
     if (line) {
       if (line.echo) {
-        kysely.show(line.echo);
+        kysely.showTyped(line.echo);
         line.echo = "";
       }
       // A view of the line, not a copy: a pasted line of megabytes is
@@ -257,8 +257,10 @@
       for (var p = from; p < parts[list].length && bytes.length < count; p++) {
         var part = list === 0 ? parts[list][p] : parts[list][p].bytes;
         if (position + part.length > start) {
-          for (var i = Math.max(0, start - position); i < part.length && bytes.length < count; i++) {
-            bytes.push(part[i]);
+          var at = Math.max(0, start - position);
+          var taken = part.subarray(at, at + Math.min(part.length - at, count - bytes.length));
+          for (var i = 0; i < taken.length; i++) {
+            bytes.push(taken[i]);
           }
         }
         position += part.length;
