@@ -42,8 +42,7 @@ from browser import Browser  # noqa: E402
 Browser.chromium = shutil.which("chromium") or "chromium"
 Browser.chromedriver = shutil.which("chromedriver") or "chromedriver"
 
-PAGE_FILES = ("index.html", "reads.js", "console.js", "run.js", "links.js", "page.js",
-              "page.css", "kysely.js")
+PAGE_FILES = ("index.html", "page.js", "page.css", "kysely.js")
 PROMPT = " Anna luku (int):  "
 SIZE_AIM_KIB = 90
 RATIO_AIM = 2.0

@@ -56,33 +56,21 @@ mergeInto(LibraryManager.library, {
   },
 
   // What web/observer.cpp reports of the program's streams, to the page
-  // (Module.observe), in order: a byte looked at or taken by a read of
-  // std::cin (-1 for the end of input), a byte put back, a flush of
-  // std::cout and whether anything was written since the last one, and
-  // the first write after a flush; each with std::cin's state (rdstate())
-  // then. The harness keeps its reports in a buffer of the program's
-  // memory; they are read before each read and write of the program, so
-  // that the page sees them in their order among its reads and writes,
-  // and when the harness says that the buffer is full or that main has
-  // returned.
-  // Where the buffer is, and the kinds of report, in observer.cpp's order.
-  $observations: {
-    buffer: 0,
-    kinds: ["look", "take", "put back", "flush", "empty flush", "write"],
-  },
+  // (Module.observe): its reports, three ints each (reads.js reads them).
+  // The harness keeps them in a buffer of the program's memory; they are
+  // handed over before each read and write of the program, so that the
+  // page sees them in their order among its reads and writes, and when
+  // the harness says that the buffer is full or that main has returned.
+  $observations: { buffer: 0 },
   $reportObservations__deps: ["$observations"],
   $reportObservations: function () {
     var buffer = observations.buffer >> 2;
-    var kinds = observations.kinds;
-    if (buffer === 0) {
+    if (buffer === 0 || HEAP32[buffer] === 0) {
       return;
     }
     var count = HEAP32[buffer];
+    Module.observe(HEAP32.subarray(buffer + 1, buffer + 1 + 3 * count));
     HEAP32[buffer] = 0;
-    for (var i = 0; i < count; i++) {
-      var at = buffer + 1 + 3 * i;
-      Module.observe(kinds[HEAP32[at]], HEAP32[at + 1], HEAP32[at + 2]);
-    }
   },
   kysely_observations_at__deps: ["$observations"],
   kysely_observations_at: function (buffer, size) {

@@ -36,9 +36,10 @@ namespace {
 
 int input_state() { return static_cast<int>(std::cin.rdstate()); }
 
-// What is reported, each as three ints: what happened, the byte (-1 for
-// none, or for the end of input) and std::cin's state then. The first int
-// of the buffer is how many reports it holds.
+// What is reported, each as three ints: what happened (reads.js names the
+// kinds in this order), the byte (-1 for none, or for the end of input)
+// and std::cin's state then. The first int of the buffer is how many
+// reports it holds.
 enum report_kind { looked, took, put_back, flushed, flushed_nothing, writes };
 constexpr int reports_at_most = 4096;
 int reports[1 + 3 * reports_at_most];

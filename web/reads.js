@@ -93,9 +93,29 @@
     }
   };
 
-  // What the harness reports, in order (io-library.js).
-  Reads.prototype.observe = function (kind, byte, state) {
-    this.lastState = state;
+  // What the harness reports, in order (io-library.js): three ints a
+  // report, what happened (observer.cpp's report_kind), the byte and
+  // std::cin's state then. A byte taken, the report of nearly every byte
+  // of a long line, is taken on the spot.
+  var REPORTS = ["look", "take", "put back", "flush", "empty flush", "write"];
+  var TAKE = REPORTS.indexOf("take");
+
+  Reads.prototype.observe = function (reports) {
+    for (var i = 0; i < reports.length; i += 3) {
+      var kind = reports[i];
+      var byte = reports[i + 1];
+      this.lastState = reports[i + 2];
+      if (kind === TAKE && this.current && byte >= 0) {
+        this.current.looked = null;
+        this.current.taken.push(byte);
+        this.takenCount += 1;
+      } else {
+        this.event(REPORTS[kind], byte, reports[i + 2]);
+      }
+    }
+  };
+
+  Reads.prototype.event = function (kind, byte, state) {
     if (kind === "write") {
       this.endReads(state);
       this.writeStarts.push(this.output.length);

@@ -119,9 +119,9 @@
         current.reads.asked(hasInput(current));
         feed(current, false);
       },
-      observe: function (kind, byte, state) {
+      observe: function (reports) {
         if (!current.over) {
-          current.reads.observe(kind, byte, state);
+          current.reads.observe(reports);
         }
       },
       writeOutput: function (fd, bytes) {
