@@ -52,7 +52,7 @@ STOP_AIM_MS = 1000
 STOP_LINE_BYTES = 8 * 1024 * 1024
 HARNESS_LINE_BYTES = 1024 * 1024
 HARNESS_RATIO_AIM = 1.5
-RUNS = 5
+RUNS = 9
 
 # The yardstick: the prompt in the page itself.
 STATIC_PAGE = f"""<!DOCTYPE html>
@@ -61,73 +61,64 @@ STATIC_PAGE = f"""<!DOCTYPE html>
 </pre></body></html>
 """
 
-# Waits, in the page, until the prompt is on it; returns the time since
-# the navigation started, in milliseconds.
-FIRST_PROMPT = """
+# What the scripts below run in the page: a paste into the console's line
+# as the clipboard would make it, and a wait until the status line says
+# something, which then calls back with the time.
+IN_THE_PAGE = """
 var done = arguments[arguments.length - 1];
-(function look() {
-  if (document.body && document.body.textContent.indexOf("Anna luku (int):") >= 0) {
-    done(performance.now());
-    return;
-  }
-  setTimeout(look, 1);
-})();
-"""
-
-
-# Pastes a text into the console's line as the clipboard would, at the
-# first prompt, and waits for the run to end; returns how long it took,
-# in milliseconds.
-PASTE = """
-var text = arguments[0], done = arguments[arguments.length - 1];
 var field = document.getElementById("line");
-var data = new DataTransfer();
-data.setData("text/plain", text);
-var started = performance.now();
-field.dispatchEvent(new ClipboardEvent("paste", { clipboardData: data, bubbles: true,
-                                                   cancelable: true }));
-(function look() {
-  if (/päättyi/.test(document.getElementById("status").textContent)) {
-    done(performance.now() - started);
-    return;
-  }
-  setTimeout(look, 1);
-})();
-"""
-
-# Pastes a text, presses Ctrl-C 200 ms later and waits for the run to
-# stop; returns the time from when the key was due to the stop, in
-# milliseconds, and how many bytes the program had been handed by then.
-PASTE_AND_STOP = """
-var text = arguments[0], done = arguments[arguments.length - 1];
-var field = document.getElementById("line");
-var data = new DataTransfer();
-data.setData("text/plain", text);
-field.dispatchEvent(new ClipboardEvent("paste", { clipboardData: data, bubbles: true,
-                                                   cancelable: true }));
-var due = performance.now() + 200;
-setTimeout(function () {
-  field.dispatchEvent(new KeyboardEvent("keydown", { key: "c", ctrlKey: true, bubbles: true,
+function paste(text) {
+  var data = new DataTransfer();
+  data.setData("text/plain", text);
+  field.dispatchEvent(new ClipboardEvent("paste", { clipboardData: data, bubbles: true,
                                                      cancelable: true }));
+}
+function when(found, then) {
   (function look() {
-    if (/keskeytettiin/.test(document.getElementById("status").textContent)) {
-      done(performance.now() - due);
+    if (found()) {
+      then(performance.now());
       return;
     }
     setTimeout(look, 1);
   })();
+}
+function status(pattern) {
+  return function () { return pattern.test(document.getElementById("status").textContent); };
+}
+"""
+
+# Waits until the prompt is on the page; returns the time since the
+# navigation started, in milliseconds.
+FIRST_PROMPT = IN_THE_PAGE + """
+when(function () {
+  return document.body && document.body.textContent.indexOf("Anna luku (int):") >= 0;
+}, done);
+"""
+
+# Pastes a text at the first prompt and waits for the run to end; returns
+# how long it took, in milliseconds.
+PASTE = IN_THE_PAGE + """
+var started = performance.now();
+paste(arguments[0]);
+when(status(/päättyi/), function (now) { done(now - started); });
+"""
+
+# Pastes a text, presses Ctrl-C 200 ms later and waits for the run to
+# stop; returns the time from when the key was due to the stop, in
+# milliseconds.
+PASTE_AND_STOP = IN_THE_PAGE + """
+paste(arguments[0]);
+var due = performance.now() + 200;
+setTimeout(function () {
+  field.dispatchEvent(new KeyboardEvent("keydown", { key: "c", ctrlKey: true, bubbles: true,
+                                                     cancelable: true }));
+  when(status(/keskeytettiin/), function (now) { done(now - due); });
 }, 200);
 """
 
-WAITING = """
-var done = arguments[arguments.length - 1];
-(function look() {
-  if (/odottaa/.test(document.getElementById("status").textContent)) {
-    done();
-    return;
-  }
-  setTimeout(look, 1);
-})();
+# Waits until the program waits for input.
+WAITING = IN_THE_PAGE + """
+when(status(/odottaa/), done);
 """
 
 

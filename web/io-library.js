@@ -56,25 +56,30 @@ mergeInto(LibraryManager.library, {
   },
 
   // What web/observer.cpp reports of the program's streams, to the page
-  // (Module.observe): its reports, three ints each (reads.js reads them).
+  // (Module.observe): its reports, three ints each, and the bytes taken
+  // (reads.js reads them).
   // The harness keeps them in a buffer of the program's memory; they are
   // handed over before each read and write of the program, so that the
   // page sees them in their order among its reads and writes, and when
   // the harness says that the buffer is full or that main has returned.
-  $observations: { buffer: 0 },
+  $observations: { reports: 0, taken: 0 },
   $reportObservations__deps: ["$observations"],
   $reportObservations: function () {
-    var buffer = observations.buffer >> 2;
-    if (buffer === 0 || HEAP32[buffer] === 0) {
+    var reports = observations.reports >> 2;
+    if (reports === 0 || HEAP32[reports] === 0) {
       return;
     }
-    var count = HEAP32[buffer];
-    Module.observe(HEAP32.subarray(buffer + 1, buffer + 1 + 3 * count));
-    HEAP32[buffer] = 0;
+    var count = HEAP32[reports];
+    var taken = HEAP32[reports + 1];
+    Module.observe(HEAP32.subarray(reports + 2, reports + 2 + 3 * count),
+                   HEAPU8.subarray(observations.taken, observations.taken + taken));
+    HEAP32[reports] = 0;
+    HEAP32[reports + 1] = 0;
   },
   kysely_observations_at__deps: ["$observations"],
-  kysely_observations_at: function (buffer, size) {
-    observations.buffer = buffer;
+  kysely_observations_at: function (reports, taken) {
+    observations.reports = reports;
+    observations.taken = taken;
   },
   kysely_observations_full__deps: ["$reportObservations"],
   kysely_observations_full: function () {

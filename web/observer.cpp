@@ -22,9 +22,9 @@
 #include <streambuf>
 
 extern "C" {
-// The buffer's address and size, told once before main; and that it is
+// The buffers' addresses, told once before main; and that it is
 // full, or that main has returned: the page reads it and empties it.
-void kysely_observations_at(int* buffer, int size);
+void kysely_observations_at(int* reports, unsigned char* taken_bytes);
 void kysely_observations_full();
 
 // std::cin's state, for the page to read after main has returned, once it
@@ -38,20 +38,61 @@ int input_state() { return static_cast<int>(std::cin.rdstate()); }
 
 // What is reported, each as three ints: what happened (reads.js names the
 // kinds in this order), the byte (-1 for none, or for the end of input)
-// and std::cin's state then. The first int of the buffer is how many
-// reports it holds.
-enum report_kind { looked, took, put_back, flushed, flushed_nothing, writes };
+// and std::cin's state then. Bytes taken one after another, with the same
+// state, are one report, took_bytes, whose second int is how many (the
+// bytes themselves are the next ones of taken_bytes); of looks one after
+// another, only the last is reported, and a byte looked at and then taken
+// is reported as taken only. The buffer's first
+// int is how many reports it holds, its second how many taken bytes.
+enum report_kind { looked, took, put_back, flushed, flushed_nothing, writes, took_bytes };
 constexpr int reports_at_most = 4096;
-int reports[1 + 3 * reports_at_most];
+constexpr int taken_at_most = 64 * 1024;
+int reports[2 + 3 * reports_at_most];
+unsigned char taken_bytes[taken_at_most];
 
 void report(report_kind kind, int byte)
 {
     int& count = reports[0];
-    int* const at = &reports[1 + 3 * count];
+    // A read looks at a byte again and again before it takes it: the last
+    // look is the one that counts.
+    if (kind == looked && count > 0) {
+        int* const last = &reports[2 + 3 * (count - 1)];
+        if (last[0] == looked && last[2] == input_state()) {
+            last[1] = byte;
+            return;
+        }
+    }
+    int* const at = &reports[2 + 3 * count];
     at[0] = kind;
     at[1] = byte;
     at[2] = input_state();
     if (++count == reports_at_most)
+        kysely_observations_full();
+}
+
+void report_taken(unsigned char byte)
+{
+    int& count = reports[0];
+    int& taken = reports[1];
+    const int state = input_state();
+    int* last = count > 0 ? &reports[2 + 3 * (count - 1)] : nullptr;
+    // A read looks at each byte before it takes it: the look says nothing
+    // that the take does not, and would cut the run of bytes taken.
+    if (last && last[0] == looked && last[2] == state) {
+        --count;
+        last = count > 0 ? last - 3 : nullptr;
+    }
+    taken_bytes[taken++] = byte;
+    if (last && last[0] == took_bytes && last[2] == state) {
+        ++last[1];
+    } else {
+        int* const at = &reports[2 + 3 * count];
+        at[0] = took_bytes;
+        at[1] = 1;
+        at[2] = state;
+        ++count;
+    }
+    if (count == reports_at_most || taken == taken_at_most)
         kysely_observations_full();
 }
 
@@ -72,7 +113,10 @@ protected:
     int_type uflow() override
     {
         const int_type byte = source_->sbumpc();
-        report(took, traits_type::eq_int_type(byte, traits_type::eof()) ? -1 : byte);
+        if (traits_type::eq_int_type(byte, traits_type::eof()))
+            report(took, -1);
+        else
+            report_taken(static_cast<unsigned char>(traits_type::to_char_type(byte)));
         return byte;
     }
 
@@ -144,7 +188,7 @@ struct observation {
     observed_output output{output_source};
     observation()
     {
-        kysely_observations_at(reports, reports_at_most);
+        kysely_observations_at(reports, taken_bytes);
         std::cin.rdbuf(&input);
         std::cout.rdbuf(&output);
     }

@@ -60,6 +60,59 @@
   var strip = document.getElementById("strip");
   var waitingRead = document.getElementById("waiting-read");
 
+  // The bytes that a read took, kept as the copies of what the harness
+  // handed over: a read of megabytes is not a megabyte of calls.
+  function Taken() {
+    this.chunks = [];
+    this.length = 0;
+  }
+
+  Taken.prototype.append = function (bytes) {
+    if (bytes.length > 0) {
+      this.chunks.push(bytes.slice());
+      this.length += bytes.length;
+    }
+  };
+
+  Taken.prototype.pop = function () { // a byte put back
+    if (this.length === 0) {
+      return;
+    }
+    var last = this.chunks.length - 1;
+    this.chunks[last] = this.chunks[last].subarray(0, this.chunks[last].length - 1);
+    if (this.chunks[last].length === 0) {
+      this.chunks.pop();
+    }
+    this.length -= 1;
+  };
+
+  // calls back with each byte from start on, until it answers false
+  Taken.prototype.each = function (start, callback) {
+    var position = 0;
+    for (var c = 0; c < this.chunks.length; c++) {
+      var chunk = this.chunks[c];
+      for (var i = Math.max(0, start - position); i < chunk.length; i++) {
+        if (callback(chunk[i]) === false) {
+          return;
+        }
+      }
+      position += chunk.length;
+    }
+  };
+
+  // The bytes from start to end, as an array.
+  Taken.prototype.slice = function (start, end) {
+    var bytes = [];
+    var wanted = Math.min(end, this.length) - start;
+    if (wanted > 0) {
+      this.each(start, function (byte) {
+        bytes.push(byte);
+        return bytes.length < wanted;
+      });
+    }
+    return bytes;
+  };
+
   function colour(index) {
     return "colour-" + (index % COLOURS + 1);
   }
@@ -71,7 +124,7 @@
     this.bytesFrom = bytesFrom;
     this.output = output;
     this.list = READS.map(function (entry, index) {
-      return { index: index, entry: entry, taken: [], looked: null, asked: ASKED.no,
+      return { index: index, entry: entry, taken: new Taken(), looked: null, asked: ASKED.no,
                begun: false, ended: false, stopped: false, start: 0 };
     });
     this.writes = 0; // how many of the program's write groups have ended
@@ -95,22 +148,26 @@
 
   // What the harness reports, in order (io-library.js): three ints a
   // report, what happened (observer.cpp's report_kind), the byte and
-  // std::cin's state then. A byte taken, the report of nearly every byte
-  // of a long line, is taken on the spot.
-  var REPORTS = ["look", "take", "put back", "flush", "empty flush", "write"];
-  var TAKE = REPORTS.indexOf("take");
+  // std::cin's state then; bytes taken one after another are one report
+  // of how many, the bytes being the next ones of taken.
+  var REPORTS = ["look", "take", "put back", "flush", "empty flush", "write", "take bytes"];
+  var TAKE_BYTES = REPORTS.indexOf("take bytes");
 
-  Reads.prototype.observe = function (reports) {
+  Reads.prototype.observe = function (reports, taken) {
+    var next = 0;
     for (var i = 0; i < reports.length; i += 3) {
-      var kind = reports[i];
-      var byte = reports[i + 1];
       this.lastState = reports[i + 2];
-      if (kind === TAKE && this.current && byte >= 0) {
-        this.current.looked = null;
-        this.current.taken.push(byte);
-        this.takenCount += 1;
+      if (reports[i] === TAKE_BYTES) {
+        var count = reports[i + 1];
+        var read = this.current;
+        if (read) {
+          read.looked = null;
+          read.taken.append(taken.subarray(next, next + count));
+          this.takenCount += count;
+        }
+        next += count;
       } else {
-        this.event(REPORTS[kind], byte, reports[i + 2]);
+        this.event(REPORTS[reports[i]], reports[i + 1], reports[i + 2]);
       }
     }
   };
@@ -137,7 +194,7 @@
       } else if (kind === "take") {
         read.looked = null;
         if (byte >= 0) {
-          read.taken.push(byte);
+          read.taken.append(Uint8Array.of(byte));
           this.takenCount += 1;
         }
       } else if (kind === "put back") {
@@ -284,6 +341,12 @@
     return digits.join(" ");
   }
 
+  function takenHex(taken, start) {
+    var digits = [];
+    taken.each(start, function (byte) { digits.push(HEX[byte]); });
+    return digits.join(" ");
+  }
+
   // A value as the tests read it: printable ASCII as itself, any other
   // byte in two lower-case hex digits.
   function storedText(bytes) {
@@ -308,8 +371,11 @@
   }
 
   // Bytes as elements: printable runs as text, keys boxed; they may wrap
-  // between bytes, never inside a word of the page's own.
-  function bytesElement(bytes) {
+  // between bytes, never inside a word of the page's own. Of more bytes
+  // than SHOWN_AT_MOST, the first and how many (length, if the bytes are
+  // only the first of them).
+  function bytesElement(bytes, length) {
+    length = length === undefined ? bytes.length : length;
     var element = document.createElement("span");
     element.className = "bytes";
     var text = "";
@@ -326,8 +392,8 @@
       }
     });
     if (text) element.appendChild(document.createTextNode(text));
-    if (bytes.length > SHOWN_AT_MOST) {
-      element.appendChild(document.createTextNode(" … (" + bytes.length + " tavua)"));
+    if (length > SHOWN_AT_MOST) {
+      element.appendChild(document.createTextNode(" … (" + length + " tavua)"));
     }
     return element;
   }
@@ -382,9 +448,12 @@
   function skippedCount(read) {
     var skipped = 0;
     if (read.entry.formatted) {
-      while (skipped < read.taken.length && isSpace(read.taken[skipped])) {
+      read.taken.each(0, function (byte) {
+        if (!isSpace(byte)) {
+          return false;
+        }
         skipped += 1;
-      }
+      });
     }
     return skipped;
   }
@@ -392,12 +461,19 @@
   Reads.prototype.showRead = function (read) {
     var row = readRows[read.index];
     var skipped = skippedCount(read);
-    var taken = read.taken.slice(skipped);
+    var taken = read.taken.slice(skipped, skipped + SHOWN_AT_MOST + 1);
+    var takenLength = read.taken.length - skipped;
     var bits = stateWords(read.state);
     var stored = read.entry.formatted && this.stored
       ? this.stored[read.entry.variable] : undefined;
-    row.dataset.skipped = hexBytes(read.taken.slice(0, skipped));
-    row.dataset.taken = hexBytes(taken);
+    // A row is drawn again as the sentence comes and as the run ends: the
+    // hex of megabytes taken is made once.
+    if (read.hexOf !== read.taken.length) {
+      read.hexOf = read.taken.length;
+      read.hex = [hexBytes(read.taken.slice(0, skipped)), takenHex(read.taken, skipped)];
+    }
+    row.dataset.skipped = read.hex[0];
+    row.dataset.taken = read.hex[1];
     row.dataset.state = bits.length ? bits.join(" ") : "good";
     row.dataset.waited = WAITED[read.asked];
     row.dataset.stored = stored ? storedText(stored) : "";
@@ -414,10 +490,11 @@
     if (!read.begun) {
       cell(row, "taken", "ei mitään: palasi heti, koska syötevirran tila ei ollut " +
         "kunnossa (good)");
-    } else if (taken.length === 0) {
+    } else if (takenLength === 0) {
       cell(row, "taken", "ei mitään");
     } else {
-      cell(row, "taken", bytesElement(taken), this.lettersNote(read.start + skipped, taken.length));
+      cell(row, "taken", bytesElement(taken, takenLength),
+        this.lettersNote(read.start + skipped, takenLength));
     }
     if (read.looked === null) {
       cell(row, "left", "–");

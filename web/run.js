@@ -119,9 +119,9 @@
         current.reads.asked(hasInput(current));
         feed(current, false);
       },
-      observe: function (reports) {
+      observe: function (reports, taken) {
         if (!current.over) {
-          current.reads.observe(reports);
+          current.reads.observe(reports, taken);
         }
       },
       writeOutput: function (fd, bytes) {

@@ -4,7 +4,7 @@
 #
 #   cmake -P cmake/scripts/project-version.cmake
 #
-# writes the version (1.7.0) on a line; included, it gives
+# writes the version (1.8.0, say) on a line; included, it gives
 # kysely_project_version(<source> <name-var> <version-var>).
 cmake_minimum_required(VERSION 3.25)
 
