@@ -4,8 +4,9 @@
 // page's script is made of rooms, each a file of its own, which the build
 // joins into page.js in this order; they share the object window.kysely:
 //
-// - reads.js: the reads, from what the program's own stream reports
-//   (web/observer.cpp), in the table, the strip and the code;
+// - reads.js: the reads, worked out from what the program's own stream
+//   reports (web/observer.cpp);
+// - table.js: the reads drawn in the table, the strip and the code;
 // - console.js: the console, its transcript, its line and its keys;
 // - run.js: a run of the program, its input and output, and the status;
 // - links.js: the link of a run, links that replay one, and the examples;
