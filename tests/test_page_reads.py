@@ -210,7 +210,7 @@ class ReadsInWordsTest(TableOfReads, unittest.TestCase):
             self.assertEqual([row[4] for row in self.rows()], [None] + ["yes"] * (read_count() - 1))
             self.assertNotIn("palasi heti", " ".join(row_texts(1)))
             for index in range(2, read_count() + 1):
-                self.assertIn("palasi heti, koska syötevirran tila ei ollut kunnossa",
+                self.assertIn("palasi heti, koska syötevirta oli jo virhetilassa",
                               row_texts(index)[1], f"read {index}")
             # The page's own text says why, beside the table.
             explained = " ".join(element("explanations").get_property("textContent").split())

@@ -106,9 +106,11 @@ class WebPageTest(unittest.TestCase):
                 paste("9" * size + "\n")
                 session.assert_ends()
                 self.assertEqual(session.output(), expected_output("2147483647", "0", b"?"))
-                self.assertIn(f" … (rivi on {size + 1} tavua pitkä; konsoli näyttää siitä "
-                              "vain alun, ohjelma saa sen kokonaan)\n".encode(), session.screen)
+                self.assertIn(f" … (rivi on {size} tavua pitkä; konsoli näyttää siitä "
+                              "vain alun, mutta ohjelma saa koko rivin)\n".encode(),
+                              session.screen)
                 self.assertEqual(element("run-link").get_property("value"), "")
+                self.assertTrue(element("copy-link").get_property("disabled"))
                 self.assertIn("yli 64 KiB", element("copy-result").text)
 
     def test_ctrl_c_is_answered_while_a_long_line_is_read(self):
@@ -118,7 +120,7 @@ class WebPageTest(unittest.TestCase):
         with self.session() as session:
             paste("9" * size + "\n")
             # Echoed once the int read has taken its first bytes.
-            session.expect(f" … (rivi on {size + 1} tavua pitkä".encode())
+            session.expect(f" … (rivi on {size} tavua pitkä".encode())
             Browser.keys([("down", "Control"), ("press", "c"), ("up", "Control")])
             wait_until(lambda: session.status() == STOPPED, "the stop")
             row = Browser.get().execute_script("""

@@ -57,18 +57,20 @@
   }
 
   // What was typed, echoed. A line of more than ECHO_MOST characters is
-  // echoed cut, with its length: the browser would lay out megabytes for
-  // seconds, and Ctrl-C would wait for it. The program gets all of it.
-  var ECHO_MOST = 64 * 1024;
+  // echoed cut, with its length without the line's end (as the table
+  // counts a read's bytes): the browser would lay out megabytes for
+  // seconds, Ctrl-C would wait for it, and a learner would scroll through
+  // thousands of lines to the prompts. The program gets all of it.
+  var ECHO_MOST = 4096;
 
   function showTyped(text) {
     if (text.length <= ECHO_MOST) {
       show(text);
     } else {
       var ended = /\n$/.test(text);
-      show(text.slice(0, ECHO_MOST) + " … (rivi on " + encoder.encode(text).length +
-        " tavua pitkä; konsoli näyttää siitä vain alun, ohjelma saa sen kokonaan)" +
-        (ended ? "\n" : ""));
+      var length = encoder.encode(ended ? text.slice(0, -1) : text).length;
+      show(text.slice(0, ECHO_MOST) + " … (rivi on " + length + " tavua pitkä; konsoli " +
+        "näyttää siitä vain alun, mutta ohjelma saa koko rivin)" + (ended ? "\n" : ""));
     }
   }
 

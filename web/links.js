@@ -43,12 +43,13 @@
     }
     if (current.typed.length > LINK_MOST || fragment.length - 1 > LINK_MOST) {
       runLink.value = "";
-      copyResult.textContent = "Tästä ajosta ei tehdä linkkiä: se olisi yli 64 KiB pitkä, " +
-        "eikä sivu avaa niin pitkää linkkiä.";
+      copyResult.textContent = "Tästä ajosta ei voi tehdä linkkiä: linkki olisi yli 64 KiB " +
+        "pitkä, eikä sivu pysty avaamaan niin pitkää linkkiä.";
     } else {
       runLink.value = linkBase() + fragment;
       copyResult.textContent = "";
     }
+    copyLink.disabled = runLink.value === "";
   }
 
   function segments(text) {
@@ -106,7 +107,7 @@
     if (current.script.length > 0) {
       var rest = current.script.map(function (next) { return next.text + next.key; }).join("");
       current.script = [];
-      linkProblem.textContent = "Linkin loppua ei kirjoitettu, koska ohjelma päättyi " +
+      linkProblem.textContent = "Linkin loppua ei annettu ohjelmalle, koska ohjelma päättyi " +
         "ennen sitä: ";
       linkProblem.appendChild(kysely.bytesElement(Array.from(encoder.encode(rest))));
       linkProblem.hidden = false;
@@ -145,7 +146,7 @@
         try {
           input = decodeURIComponent(pair.slice(equals + 1));
         } catch (error) {
-          problem = "sen loppu on vioittunut, eikä sitä voi lukea tekstiksi " +
+          problem = "sen loppuosa on vioittunut, eikä sitä voi purkaa tekstiksi " +
             "(se ei ole prosenttikoodattua UTF-8-tekstiä)";
         }
       });
@@ -182,7 +183,7 @@
     var byHand = function () {
       runLink.focus();
       runLink.select();
-      copyResult.textContent = "Selain ei antanut kopioida: linkki on valittuna, " +
+      copyResult.textContent = "Selain ei sallinut kopiointia: linkki on nyt valittuna, " +
         "kopioi se itse (Ctrl-C).";
     };
     if (navigator.clipboard && navigator.clipboard.writeText) {

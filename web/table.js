@@ -178,8 +178,8 @@
       cell(row, "skipped", bytesElement(read.taken.slice(0, skipped)));
     }
     if (!read.begun) {
-      cell(row, "taken", "ei mitään: palasi heti, koska syötevirran tila ei ollut " +
-        "kunnossa (good)");
+      cell(row, "taken", "ei mitään: palasi heti, koska syötevirta oli jo " +
+        "virhetilassa (tila ei ollut good)");
     } else if (takenLength === 0) {
       cell(row, "taken", "ei mitään");
     } else {
