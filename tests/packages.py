@@ -229,7 +229,10 @@ def installed_size(root):
     with tempfile.TemporaryDirectory() as folder:
         os.mkdir(os.path.join(folder, "debian"))
         with open(os.path.join(folder, "debian", "control"), "w") as file:
-            file.write("Source: kysely\nMaintainer: nobody <nobody@invalid>\n\n"
+            # Section and Priority too: Debian 13's dpkg-gencontrol warns
+            # without them.
+            file.write("Source: kysely\nSection: misc\nPriority: optional\n"
+                       "Maintainer: nobody <nobody@invalid>\n\n"
                        "Package: kysely\nArchitecture: all\nDescription: nothing\n")
         with open(os.path.join(folder, "debian", "changelog"), "w") as file:
             file.write("kysely (0) unstable; urgency=medium\n\n  * Nothing.\n\n"
