@@ -56,19 +56,20 @@
     }
   }
 
-  // What was typed, echoed. A line of more than ECHO_MOST characters is
+  // What was typed, echoed; bytes is how many it is as UTF-8, which the
+  // caller has encoded already. A line of more than ECHO_MOST characters is
   // echoed cut, with its length without the line's end (as the table
   // counts a read's bytes): the browser would lay out megabytes for
   // seconds, Ctrl-C would wait for it, and a learner would scroll through
   // thousands of lines to the prompts. The program gets all of it.
   var ECHO_MOST = 4096;
 
-  function showTyped(text) {
+  function showTyped(text, bytes) {
     if (text.length <= ECHO_MOST) {
       show(text);
     } else {
       var ended = /\n$/.test(text);
-      var length = encoder.encode(ended ? text.slice(0, -1) : text).length;
+      var length = ended ? bytes - 1 : bytes;
       show(text.slice(0, ECHO_MOST) + " … (rivi on " + length + " tavua pitkä; konsoli " +
         "näyttää siitä vain alun, mutta ohjelma saa koko rivin)" + (ended ? "\n" : ""));
     }
@@ -102,8 +103,9 @@
 
   // Text handed to the program as typed: echoed, then its bytes.
   function type(text) {
-    showTyped(text);
-    kysely.handOver(kysely.run(), encoder.encode(text));
+    var bytes = encoder.encode(text);
+    showTyped(text, bytes.length);
+    kysely.handOver(kysely.run(), bytes);
   }
 
   // Ctrl-D: the end of input at the start of a line; elsewhere the line so

@@ -116,7 +116,6 @@
     this.lastState = 0;
     this.stored = null; // each variable's value, as the sentence shows it
     this.stripPending = false;
-    this.over = false;
     kysely.clearTable();
   }
 

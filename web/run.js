@@ -156,7 +156,6 @@
     }
     kysely.show(current.decoder.decode()); // a letter cut short, as U+FFFD
     current.over = true;
-    current.reads.over = true;
     current.reads.markWaiting(false);
     setStatus(text);
     kysely.setButtons();
@@ -202,7 +201,7 @@
     var line = current.queue[current.head];
     if (line) {
       if (line.echo) {
-        kysely.showTyped(line.echo);
+        kysely.showTyped(line.echo, line.bytes.length); // none of it read yet
         line.echo = "";
       }
       // A view of the line, not a copy: a pasted line of megabytes is

@@ -257,7 +257,7 @@
     readRows.forEach(function (row) { row.removeAttribute("aria-current"); });
     markStatement(null);
     waitingRead.hidden = true;
-    if (waiting && read && !this.over) {
+    if (waiting && read) {
       readRows[read.index].setAttribute("aria-current", "step");
       markStatement(read.index);
       waitingRead.textContent = "Odottaa syötettä: ";
