@@ -1,0 +1,116 @@
+# Builds libstdc++ for the page's second program from the GCC sources of
+# Debian's package, with Emscripten, under the build folder; run by
+# web/libstdcxx.cmake as
+#
+#   cmake -DTARBALL=... -DWORK=... -DCXX=... -DCC=... -DAR=... -DRANLIB=... -DHOST=...
+#         -DCXXFLAGS=... -DJOBS=... -DARCHIVE=... [-DCONFIG_CACHE=...]
+#         -P build-libstdcxx.cmake
+#
+# TARBALL is the GCC source tarball, WORK the folder to unpack and build
+# in (emptied first), CXX and CC the compiler wrappers
+# (web/libstdc++/compiler.in), AR and RANLIB Emscripten's, HOST the triplet for configure, ARCHIVE the
+# libstdc++.a to make, libsupc++'s objects in it as in GCC's own.
+# CONFIG_CACHE, if set, is a file of configure's answers for these very
+# sources, compilers and options (its name says which): configure starts
+# from it where it is there, and saves its answers there where it is not.
+# Each step's output goes to a log in WORK, which an error names.
+foreach(variable TARBALL WORK CXX CC AR RANLIB HOST CXXFLAGS JOBS ARCHIVE)
+    if(NOT DEFINED ${variable})
+        message(FATAL_ERROR "build-libstdcxx.cmake: ${variable} not set")
+    endif()
+endforeach()
+
+# Runs a command in a folder, its output into a log; stops with the log's
+# end where the command fails.
+function(run log folder)
+    execute_process(COMMAND ${ARGN} WORKING_DIRECTORY ${folder}
+        OUTPUT_FILE ${log}.part ERROR_FILE ${log}.part RESULT_VARIABLE result)
+    file(READ ${log}.part output)
+    file(APPEND ${log} "${output}")
+    file(REMOVE ${log}.part)
+    if(NOT result EQUAL 0)
+        string(LENGTH "${output}" length)
+        if(length GREATER 4000)
+            math(EXPR start "${length} - 4000")
+            string(SUBSTRING "${output}" ${start} -1 output)
+        endif()
+        list(JOIN ARGN " " command)
+        message(FATAL_ERROR "${output}\nFailed (${result}) in ${folder}: ${command}\n"
+            "Its whole output: ${log}")
+    endif()
+endfunction()
+
+file(REMOVE_RECURSE ${WORK})
+set(source ${WORK}/gcc)
+set(build ${WORK}/build)
+file(MAKE_DIRECTORY ${source} ${build})
+
+# Only what libstdc++'s configure and build read: libstdc++ itself,
+# libgcc (the threads and unwinder headers), libiberty (the demangler),
+# the common headers and autoconf macros, GCC's version and the top-level
+# helper scripts.
+set(members libstdc++-v3 libgcc libiberty include config
+    gcc/BASE-VER gcc/DATESTAMP gcc/DEV-PHASE
+    config.guess config.sub config-ml.in config.rpath install-sh missing mkinstalldirs
+    move-if-change ltmain.sh depcomp compile symlink-tree ar-lib test-driver ylwrap)
+list(TRANSFORM members PREPEND "*/")
+run(${WORK}/unpack.log ${WORK} tar -xf ${TARBALL} -C ${source} --strip-components=1
+    --no-same-owner --wildcards --no-wildcards-match-slash ${members})
+
+# configure's probes are compiled and linked without optimisation, which
+# would only slow its links; make compiles the library with CXXFLAGS.
+# configure refuses Emscripten's own triplet; HOST is one it knows whose C
+# library (musl) is Emscripten's.
+set(cache_options)
+if(DEFINED CONFIG_CACHE AND EXISTS ${CONFIG_CACHE})
+    file(COPY_FILE ${CONFIG_CACHE} ${build}/config.cache)
+    set(cache_options --cache-file=config.cache)
+elseif(DEFINED CONFIG_CACHE)
+    set(cache_options --cache-file=config.cache)
+endif()
+run(${WORK}/configure.log ${build}
+    ${CMAKE_COMMAND} -E env CXX=${CXX} CC=${CC} AR=${AR} RANLIB=${RANLIB} CXXFLAGS=-O0 CFLAGS=-O0 LC_ALL=C
+    ${source}/libstdc++-v3/configure ${cache_options}
+        --build=x86_64-pc-linux-gnu --host=${HOST}
+        --disable-shared --enable-static --disable-multilib --disable-nls
+        --disable-libstdcxx-threads --enable-clocale=generic --disable-libstdcxx-pch
+        --disable-libstdcxx-filesystem-ts --disable-libstdcxx-backtrace)
+# The answers saved are those that hold in any build folder: the ones
+# that name this one (the compiler wrappers' paths, configure's own
+# arguments) configure finds again.
+if(DEFINED CONFIG_CACHE AND NOT EXISTS ${CONFIG_CACHE})
+    get_filename_component(cache_folder ${CONFIG_CACHE} DIRECTORY)
+    file(MAKE_DIRECTORY ${cache_folder})
+    string(RANDOM LENGTH 8 suffix)
+    execute_process(COMMAND grep -v -F -e ${WORK} -e ac_cv_env_ ${build}/config.cache
+        OUTPUT_FILE ${CONFIG_CACHE}.${suffix})
+    file(RENAME ${CONFIG_CACHE}.${suffix} ${CONFIG_CACHE})
+endif()
+
+# The dual ABI's ios_base::failure is made by GCC from assembly that only
+# GNU as reads (-gno-as-loc-support): here it is compiled from its C++, as
+# every other file is. That matters only where the failure is caught
+# across the two ABIs, which nothing here does.
+set(makefile ${build}/src/c++11/Makefile)
+file(READ ${makefile} rules)
+set(gnu_as_rule "cxx11-ios_failure.lo: cxx11-ios_failure-lt.s\n\t$(LTCXXCOMPILE) -g0 -c $< -o $@")
+string(FIND "${rules}" "${gnu_as_rule}" at)
+if(at EQUAL -1)
+    message(FATAL_ERROR "No rule for cxx11-ios_failure.lo from assembly in ${makefile}")
+endif()
+string(REPLACE "${gnu_as_rule}"
+    "cxx11-ios_failure.lo: cxx11-ios_failure.cc\n\t$(LTCXXCOMPILE) -c $< -o $@" rules "${rules}")
+file(WRITE ${makefile} "${rules}")
+
+# The whole library: with configure's probes behind it, its few hundred
+# files compile in well under a minute on a few cores.
+# The build folder's name stays out of the objects.
+set(flags "${CXXFLAGS} -ffile-prefix-map=${WORK}/=")
+foreach(folder include libsupc++ src)
+    run(${WORK}/make.log ${build}/${folder}
+        make -j${JOBS} "CXXFLAGS=${flags}" "CFLAGS=${flags}")
+endforeach()
+
+# libtool's archive, libsupc++'s objects in it: its members in the
+# Makefiles' order, with no times, owners or modes (llvm-ar's own).
+file(COPY_FILE ${build}/src/.libs/libstdc++.a ${ARCHIVE})
