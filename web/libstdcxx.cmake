@@ -168,3 +168,22 @@ set_target_properties(kysely_libstdcxx PROPERTIES
     OUTPUT_NAME kysely
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/libstdc++
     LINK_DEPENDS "${io_library};${read_path_list_libstdcxx}")
+
+# The same with Emscripten's run-time checks, for the tests, as
+# kysely_checked is for the page's program: it stops where a wait would
+# unwind through a function missing from the read path's list.
+if(BUILD_TESTING)
+    add_executable(kysely_libstdcxx_checked ${PROJECT_SOURCE_DIR}/src/main.cpp
+        ${CMAKE_CURRENT_SOURCE_DIR}/observer.cpp
+        ${CMAKE_CURRENT_SOURCE_DIR}/libstdc++/missing.cpp)
+    add_dependencies(kysely_libstdcxx_checked libstdcxx)
+    target_compile_options(kysely_libstdcxx_checked PRIVATE -nostdinc++ ${compile_options})
+    target_include_directories(kysely_libstdcxx_checked SYSTEM PRIVATE ${libstdcxx_includes})
+    target_link_options(kysely_libstdcxx_checked PRIVATE
+        -nostdlib++ ${libstdcxx_link_options} -sASSERTIONS)
+    target_link_libraries(kysely_libstdcxx_checked PRIVATE ${libstdcxx_archive})
+    set_target_properties(kysely_libstdcxx_checked PROPERTIES
+        OUTPUT_NAME kysely
+        RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/libstdc++/checked
+        LINK_DEPENDS "${io_library};${read_path_list_libstdcxx}")
+endif()
