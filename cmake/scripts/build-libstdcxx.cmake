@@ -106,13 +106,34 @@ string(REPLACE "${gnu_as_rule}"
     "cxx11-ios_failure.lo: cxx11-ios_failure.cc\n\t$(LTCXXCOMPILE) -c $< -o $@" rules "${rules}")
 file(WRITE ${makefile} "${rules}")
 
-# The whole library: with configure's probes behind it, its few hundred
-# files compile in well under a minute on a few cores.
-# The build folder's name stays out of the objects.
+# The whole library, as make in include, libsupc++ and src builds it, the
+# build folder's name kept out of the objects. After the headers, the
+# objects of libsupc++, of src's folders (its Makefile's SUBDIRS) and of
+# src itself are made at once, by one make and its jobs: make in each
+# folder after the other would wait for each folder's slowest file. make
+# in src then links them into the library.
+file(WRITE ${build}/kysely-objects.mk [[
+# The objects of libsupc++, src's folders and src, at once.
+objects: libsupc++ src-folders src-objects
+libsupc++:
+	+$(MAKE) -C libsupc++ all
+src-folders src-objects:
+	+$(MAKE) -C src -f Makefile -f ../kysely-src.mk $@
+.PHONY: objects libsupc++ src-folders src-objects
+]])
+file(WRITE ${build}/kysely-src.mk [[
+# Read after src's Makefile, whose SUBDIRS and objects it names.
+src-folders: $(SUBDIRS:%=folder-%)
+folder-%:
+	+$(MAKE) -C $* all
+src-objects: $(libstdc___la_OBJECTS)
+.PHONY: src-folders src-objects
+]])
 set(flags "${CXXFLAGS} -ffile-prefix-map=${WORK}/=")
-foreach(folder include libsupc++ src)
+foreach(step "include;all" ".;-f;kysely-objects.mk;objects" "src;all")
+    list(POP_FRONT step folder)
     run(${WORK}/make.log ${build}/${folder}
-        make -j${JOBS} "CXXFLAGS=${flags}" "CFLAGS=${flags}")
+        make -j${JOBS} "CXXFLAGS=${flags}" "CFLAGS=${flags}" ${step})
 endforeach()
 
 # libtool's archive, libsupc++'s objects in it: its members in the
