@@ -76,6 +76,8 @@ set(language_flags "")
 configure_file(libstdc++/compiler.in ${libstdcxx_dir}/bin/cc @ONLY
     FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
         WORLD_READ WORLD_EXECUTE)
+# For the test of their links (tests/test_probe_links.py).
+set_property(GLOBAL PROPERTY KYSELY_LIBSTDCXX_WRAPPERS ${libstdcxx_dir}/bin/cc ${libstdcxx_dir}/bin/c++)
 
 # What the library is built from and with, in one file, rewritten only
 # when it changes: the build step runs again when the package, Emscripten,
