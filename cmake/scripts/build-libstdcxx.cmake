@@ -52,7 +52,7 @@ file(MAKE_DIRECTORY ${source} ${build})
 set(members libstdc++-v3 libgcc libiberty include config
     gcc/BASE-VER gcc/DATESTAMP gcc/DEV-PHASE
     config.guess config.sub config-ml.in config.rpath install-sh missing mkinstalldirs
-    move-if-change ltmain.sh depcomp compile symlink-tree ar-lib test-driver ylwrap)
+    move-if-change ltmain.sh libtool-ldflags depcomp compile symlink-tree ar-lib test-driver ylwrap)
 list(TRANSFORM members PREPEND "*/")
 run(${WORK}/unpack.log ${WORK} tar -xf ${TARBALL} -C ${source} --strip-components=1
     --no-same-owner --wildcards --no-wildcards-match-slash ${members})
