@@ -84,7 +84,14 @@ set_property(GLOBAL PROPERTY KYSELY_LIBSTDCXX_WRAPPERS ${libstdcxx_dir}/bin/cc $
 # or the flags change.
 set(libstdcxx_cxxflags -Oz)
 set(libstdcxx_host wasm32-unknown-linux-musl)
-cmake_host_system_information(RESULT jobs QUERY NUMBER_OF_LOGICAL_CORES)
+# make's jobs, one for each CPU that the build may use: ProcessorCount
+# counts those of its CPU set, as nproc does, which taskset or a
+# container narrows.
+include(ProcessorCount)
+ProcessorCount(jobs)
+if(jobs EQUAL 0)
+    set(jobs 1)
+endif()
 file(CONFIGURE OUTPUT ${libstdcxx_dir}/built-from.txt CONTENT
 "${gcc_package} ${gcc_package_version}: ${gcc_tarball}
 Emscripten ${EMSCRIPTEN_VERSION}: ${clangxx} ${flags}
