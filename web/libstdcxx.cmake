@@ -4,8 +4,9 @@
 # GCC source tarball of Debian's gcc-N-source, N the release's GCC (12 on
 # Debian 12, 14 on 13); nothing of it is downloaded, and none of it is in
 # this project. configure's answers are kept between builds, in a file
-# named by what they depend on (KYSELY_LIBSTDCXX_CACHE), since its probes,
-# each an Emscripten link, take longer than the library's compile.
+# named by what they depend on (KYSELY_LIBSTDCXX_CACHE), since its
+# hundreds of probes, each a compile and many a link, take longer than
+# the library's compile.
 
 # The release's GCC, from /etc/debian_version; KYSELY_GCC_SOURCE_PACKAGE
 # chooses another.

@@ -60,9 +60,7 @@ run(${WORK}/unpack.log ${WORK} tar -xf ${TARBALL} -C ${source} --strip-component
 # configure's probes are compiled and linked without optimisation, which
 # would only slow its links; make compiles the library with CXXFLAGS.
 # configure refuses Emscripten's own triplet; HOST is one it knows whose C
-# library (musl) is Emscripten's. Its probes' links go to wasm-ld with
-# what the compiler wrappers learn, in WORK/links, of the driver's links
-# (web/libstdc++/compiler.in): they take a tenth of the time.
+# library (musl) is Emscripten's.
 set(cache_options)
 if(DEFINED CONFIG_CACHE AND EXISTS ${CONFIG_CACHE})
     file(COPY_FILE ${CONFIG_CACHE} ${build}/config.cache)
@@ -70,6 +68,9 @@ if(DEFINED CONFIG_CACHE AND EXISTS ${CONFIG_CACHE})
 elseif(DEFINED CONFIG_CACHE)
     set(cache_options --cache-file=config.cache)
 endif()
+# Its probes' links go to wasm-ld with what the compiler wrappers learn,
+# in WORK/links, of the driver's links (web/libstdc++/compiler.in): they
+# take a tenth of the time.
 file(MAKE_DIRECTORY ${WORK}/links)
 run(${WORK}/configure.log ${build}
     ${CMAKE_COMMAND} -E env CXX=${CXX} CC=${CC} AR=${AR} RANLIB=${RANLIB} CXXFLAGS=-O0 CFLAGS=-O0 LC_ALL=C
