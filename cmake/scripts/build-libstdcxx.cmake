@@ -107,10 +107,12 @@ string(REPLACE "${gnu_as_rule}"
     "cxx11-ios_failure.lo: cxx11-ios_failure.cc\n\t$(LTCXXCOMPILE) -c $< -o $@" rules "${rules}")
 file(WRITE ${makefile} "${rules}")
 
-# The whole library, as make in include, libsupc++ and src builds it, the
-# build folder's name kept out of the objects. After the headers, the
-# objects of libsupc++, of src's folders (its Makefile's SUBDIRS) and of
-# src itself are made at once, by one make and its jobs: make in each
+# The whole library: with configure's probes behind it, its few hundred
+# files compile in well under a minute on a few cores.
+# The build folder's name stays out of the objects.
+# As make in include, libsupc++ and src builds it, but after the headers,
+# the objects of libsupc++, of src's folders (its Makefile's SUBDIRS) and
+# of src itself are made at once, by one make and its jobs: make in each
 # folder after the other would wait for each folder's slowest file. make
 # in src then links them into the library.
 file(WRITE ${build}/kysely-objects.mk [[
