@@ -34,9 +34,9 @@ PROBES = {
         "cc", "c", "#include <string.h>\n"
         "int main(int argc, char **argv) { return (int)strlen(argv[argc - 1]); }\n",
         ["-O0"], True),
-    "the C library's clock_gettime, JavaScript underneath": (
-        "cc", "c", "#include <time.h>\n"
-        "int main(void) { struct timespec t; return clock_gettime(CLOCK_REALTIME, &t); }\n",
+    "the C library's gettimeofday, JavaScript underneath": (
+        "cc", "c", "#include <sys/time.h>\n"
+        "int main(void) { struct timeval t; return gettimeofday(&t, 0); }\n",
         ["-O0"], True),
     "-lm's lgammal": (
         "cc", "c", "#include <math.h>\nvolatile long double x = 2;\n"
