@@ -48,7 +48,7 @@ execute_process(COMMAND dpkg-query -W -f=\${Version} ${gcc_package}
 if(NOT result EQUAL 0)
     set(gcc_package_version unknown)
 endif()
-message(STATUS "libstdc++ for the page's second program: ${gcc_tarball} "
+message(STATUS "libstdc++ for the page's program: ${gcc_tarball} "
     "(${gcc_package} ${gcc_package_version})")
 
 # The compiler wrappers that configure and make run (libstdc++/compiler.in).

@@ -1,0 +1,232 @@
+// The two libraries: the program is built twice, against GNU libstdc++,
+// as g++ builds it (on Windows with MinGW, and on Linux), and against
+// libc++, as clang builds it, and the two read some inputs differently
+// (2.5f, inf, 1e40, …). The learner chooses which one runs; the page's
+// default is libstdc++, the first in the list.
+//
+// The other library's program loads after the first prompt, so that it
+// never delays it. Once a run has written its sentence and waits, or has
+// ended, the other program is run, out of sight, on the same lines and
+// then the end of input; where its sentence differs, or where it would
+// have waited for more before it, the page says so under the console,
+// with both sentences.
+(function (kysely) {
+  "use strict";
+
+  // A slice of the other program's time, in milliseconds, before the page
+  // takes its turn: as in run.js.
+  var SLICE = 50;
+
+  var choice = document.getElementById("library");
+  var report = document.getElementById("other-library");
+
+  // Each library: its value, its name for a learner, its program's file
+  // and create function (index.html's options say them).
+  var LIBRARIES = Array.prototype.map.call(choice.options, function (option) {
+    return { value: option.value, name: option.dataset.name, script: option.dataset.script,
+             create: option.dataset.create, loading: null };
+  });
+  var DEFAULT = LIBRARIES[0].value;
+
+  function library(value) {
+    return LIBRARIES.filter(function (entry) { return entry.value === value; })[0] || null;
+  }
+
+  function chosen() {
+    return choice.value;
+  }
+
+  function other(value) {
+    return LIBRARIES.filter(function (entry) { return entry.value !== value; })[0];
+  }
+
+  // A promise of a library's create function, its script loaded once.
+  function load(value) {
+    var entry = library(value);
+    if (!entry.loading) {
+      entry.loading = new Promise(function (resolve, reject) {
+        if (typeof window[entry.create] === "function") {
+          resolve(window[entry.create]);
+          return;
+        }
+        var script = document.createElement("script");
+        script.src = entry.script;
+        script.onload = function () {
+          if (typeof window[entry.create] === "function") {
+            resolve(window[entry.create]);
+          } else {
+            reject(new Error(entry.script + " has no " + entry.create));
+          }
+        };
+        script.onerror = function () {
+          entry.loading = null; // tried again at the next run
+          reject(new Error(entry.script + " did not load"));
+        };
+        document.body.appendChild(script);
+      });
+    }
+    return entry.loading;
+  }
+
+  // The first prompt is on the screen: the other library's program loads.
+  function loadOthers() {
+    LIBRARIES.forEach(function (entry) {
+      load(entry.value).catch(function () {}); // said when it is needed
+    });
+  }
+
+  // The bytes of a run's input, in lines, as a terminal hands them over:
+  // every line handed over, whether the program read it or not.
+  function linesOf(chunks) {
+    var lines = [];
+    var line = [];
+    chunks.forEach(function (chunk) {
+      for (var i = 0; i < chunk.length; i++) {
+        line.push(chunk[i]);
+        if (chunk[i] === 10) {
+          lines.push(Uint8Array.from(line));
+          line = [];
+        }
+      }
+    });
+    if (line.length > 0) {
+      lines.push(Uint8Array.from(line)); // handed over with Ctrl-D
+    }
+    return lines;
+  }
+
+  // Runs a library's program on lines, then the end of input; a promise
+  // of {sentence, waited}: its sentence (null if none), and whether it
+  // asked for more input before writing it, where it would have waited.
+  function runOn(value, lines) {
+    return load(value).then(function (create) {
+      var output = [];
+      var waited = false;
+      var next = 0;
+      var sliceStart = performance.now();
+      return Promise.resolve(create({
+        noInitialRun: true,
+        readInput: function (room, deliver) {
+          var bytes = new Uint8Array(0);
+          if (next < lines.length) {
+            var line = lines[next];
+            bytes = line.subarray(0, Math.min(room, line.length));
+            lines[next] = line.subarray(bytes.length);
+            if (lines[next].length === 0) {
+              next += 1;
+            }
+          } else if (kysely.sentenceOf(output) === null) {
+            waited = true;
+          }
+          if (performance.now() - sliceStart > SLICE) {
+            setTimeout(function () {
+              sliceStart = performance.now();
+              deliver(bytes);
+            }, 0);
+          } else {
+            deliver(bytes);
+          }
+        },
+        observe: function () {},
+        writeOutput: function (fd, bytes) {
+          if (fd === 1) {
+            for (var i = 0; i < bytes.length; i++) {
+              output.push(bytes[i]);
+            }
+          }
+        },
+      })).then(function (program) {
+        return program.ccall("main", "number", [], [], { async: true });
+      }).then(function () {
+        return { sentence: kysely.sentenceOf(output), waited: waited };
+      });
+    });
+  }
+
+  function clearReport() {
+    report.hidden = true;
+    report.textContent = "";
+    ["data-library", "data-same", "data-waited", "data-sentence", "data-other-sentence"]
+      .forEach(function (name) { report.removeAttribute(name); });
+  }
+
+  function sentenceLine(entry, sentence, note) {
+    var item = document.createElement("li");
+    item.appendChild(document.createTextNode(entry.name + note + ": "));
+    var code = document.createElement("code");
+    code.className = "sentence";
+    code.textContent = sentence;
+    item.appendChild(code);
+    return item;
+  }
+
+  // A run has written its sentence and waits, or has ended: the other
+  // library's program on the same input, once for each input.
+  function compare(current, chunks, sentence) {
+    var key = chunks.reduce(function (sum, chunk) { return sum + chunk.length; }, 0);
+    if (sentence === null || current.compared === key) {
+      return;
+    }
+    current.compared = key;
+    var mine = library(current.library);
+    var theirs = other(current.library);
+    runOn(theirs.value, linesOf(chunks)).then(function (result) {
+      if (kysely.run() !== current || current.compared !== key) {
+        return; // another run, or another input, since
+      }
+      clearReport();
+      var same = result.sentence === sentence && !result.waited;
+      report.setAttribute("data-library", theirs.value);
+      report.setAttribute("data-same", same ? "yes" : "no");
+      report.setAttribute("data-waited", result.waited ? "yes" : "no");
+      report.setAttribute("data-sentence", sentence);
+      if (result.sentence !== null) {
+        report.setAttribute("data-other-sentence", result.sentence);
+      }
+      var heading = document.createElement("p");
+      if (same) {
+        heading.textContent = theirs.name + " lukee nämä rivit samoin: sen lause on sama.";
+        report.appendChild(heading);
+      } else {
+        heading.textContent = result.waited
+          ? theirs.name + " lukee nämä rivit toisin: se olisi jäänyt odottamaan lisää " +
+            "syötettä ennen lausettaan. Kun syöte päättyy näihin riveihin (EOF), lauseet ovat:"
+          : theirs.name + " lukee nämä rivit toisin. Samoista riveistä lauseet ovat:";
+        var list = document.createElement("ul");
+        list.appendChild(sentenceLine(mine, sentence, " (tämä ajo)"));
+        list.appendChild(sentenceLine(theirs, result.sentence === null
+          ? "(ei lausetta)" : result.sentence, ""));
+        report.appendChild(heading);
+        report.appendChild(list);
+      }
+      report.hidden = false;
+    }, function (error) {
+      if (kysely.run() === current) {
+        clearReport();
+        report.textContent = theirs.name + " ‑ohjelmaa ei voitu ajaa vertailuksi: " + error;
+        report.hidden = false;
+      }
+    });
+  }
+
+  // Choosing a library starts a fresh run with it.
+  choice.addEventListener("change", function () {
+    kysely.clearLinkProblem();
+    kysely.start();
+    kysely.field.focus();
+  });
+
+  function choose(value) {
+    choice.value = value;
+  }
+
+  kysely.DEFAULT_LIBRARY = DEFAULT;
+  kysely.LIBRARY_VALUES = LIBRARIES.map(function (entry) { return entry.value; });
+  kysely.libraryKnown = function (value) { return library(value) !== null; };
+  kysely.chosenLibrary = chosen;
+  kysely.chooseLibrary = choose;
+  kysely.loadLibrary = load;
+  kysely.loadOthers = loadOthers;
+  kysely.compareLibraries = compare;
+  kysely.clearComparison = clearReport;
+})(window.kysely = window.kysely || {});
