@@ -76,23 +76,41 @@
   }
 
   // The bytes of a run's input, in lines, as a terminal hands them over:
-  // every line handed over, whether the program read it or not.
+  // every line handed over, whether the program read it or not, as views
+  // of the run's own bytes where a line is one piece of them.
   function linesOf(chunks) {
     var lines = [];
-    var line = [];
+    var pending = [];
     chunks.forEach(function (chunk) {
-      for (var i = 0; i < chunk.length; i++) {
-        line.push(chunk[i]);
-        if (chunk[i] === 10) {
-          lines.push(Uint8Array.from(line));
-          line = [];
-        }
+      var start = 0;
+      for (var end = chunk.indexOf(10); end >= 0; end = chunk.indexOf(10, start)) {
+        pending.push(chunk.subarray(start, end + 1));
+        lines.push(joined(pending));
+        pending = [];
+        start = end + 1;
+      }
+      if (start < chunk.length) {
+        pending.push(chunk.subarray(start));
       }
     });
-    if (line.length > 0) {
-      lines.push(Uint8Array.from(line)); // handed over with Ctrl-D
+    if (pending.length > 0) {
+      lines.push(joined(pending)); // handed over with Ctrl-D
     }
     return lines;
+  }
+
+  function joined(parts) {
+    if (parts.length === 1) {
+      return parts[0];
+    }
+    var length = parts.reduce(function (sum, part) { return sum + part.length; }, 0);
+    var bytes = new Uint8Array(length);
+    var at = 0;
+    parts.forEach(function (part) {
+      bytes.set(part, at);
+      at += part.length;
+    });
+    return bytes;
   }
 
   // Runs a library's program on lines, then the end of input; a promise
