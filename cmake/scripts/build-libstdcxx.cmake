@@ -60,7 +60,12 @@ run(${WORK}/unpack.log ${WORK} tar -xf ${TARBALL} -C ${source} --strip-component
 # configure's probes are compiled and linked without optimisation, which
 # would only slow its links; make compiles the library with CXXFLAGS.
 # configure refuses Emscripten's own triplet; HOST is one it knows whose C
-# library (musl) is Emscripten's.
+# library (musl) is Emscripten's. Left out is what the program never
+# uses and every page would load: the wide-character streams and facets
+# (wchar_t), which std::locale::classic() would otherwise install, and
+# the demangler that reports an uncaught exception by its type's name
+# (verbose). The char streams' code is the same either way; without them
+# the program is 79 KB gzipped instead of 126.
 set(cache_options)
 if(DEFINED CONFIG_CACHE AND EXISTS ${CONFIG_CACHE})
     file(COPY_FILE ${CONFIG_CACHE} ${build}/config.cache)
@@ -74,7 +79,8 @@ run(${WORK}/configure.log ${build}
         --build=x86_64-pc-linux-gnu --host=${HOST}
         --disable-shared --enable-static --disable-multilib --disable-nls
         --disable-libstdcxx-threads --enable-clocale=generic --disable-libstdcxx-pch
-        --disable-libstdcxx-filesystem-ts --disable-libstdcxx-backtrace)
+        --disable-libstdcxx-filesystem-ts --disable-libstdcxx-backtrace
+        --enable-wchar_t=no --disable-libstdcxx-verbose)
 # The answers saved are those that hold in any build folder: the ones
 # that name this one (the compiler wrappers' paths, configure's own
 # arguments) configure finds again.
