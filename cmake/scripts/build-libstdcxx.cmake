@@ -108,6 +108,18 @@ string(REPLACE "${gnu_as_rule}"
     "cxx11-ios_failure.lo: cxx11-ios_failure.cc\n\t$(LTCXXCOMPILE) -c $< -o $@" rules "${rules}")
 file(WRITE ${makefile} "${rules}")
 
+# GCC 13 on define the assertions' failure function with [[__noreturn__]],
+# after c++config.h has declared it with __attribute__((__noreturn__)),
+# which GCC takes for the same and clang refuses (the C++ attribute must
+# be on the first declaration): here the definition says it as the
+# declaration does. GCC 12 has no such file.
+set(assert_fail ${source}/libstdc++-v3/src/c++11/assert_fail.cc)
+if(EXISTS ${assert_fail})
+    file(READ ${assert_fail} text)
+    string(REPLACE "[[__noreturn__]]" "_GLIBCXX_NORETURN" text "${text}")
+    file(WRITE ${assert_fail} "${text}")
+endif()
+
 # The whole library: with configure's probes behind it, its few hundred
 # files compile in well under a minute on a few cores.
 # The build folder's name stays out of the objects.
