@@ -179,10 +179,13 @@
   }
 
   // A run has written its sentence and waits, or has ended: the other
-  // library's program on the same input, once for each input.
+  // library's program on the same input. Lines typed after it change
+  // nothing of the other's sentence unless it asked for more: then it
+  // runs again on them.
   function compare(current, chunks, sentence) {
     var key = chunks.reduce(function (sum, chunk) { return sum + chunk.length; }, 0);
-    if (sentence === null || current.compared === key) {
+    if (sentence === null || current.compared === key ||
+        (current.compared !== null && !current.otherWaited)) {
       return;
     }
     current.compared = key;
@@ -193,6 +196,7 @@
         return; // another run, or another input, since
       }
       clearReport();
+      current.otherWaited = result.waited;
       var same = result.sentence === sentence && !result.waited;
       report.setAttribute("data-library", theirs.value);
       report.setAttribute("data-same", same ? "yes" : "no");
@@ -221,7 +225,8 @@
     }, function (error) {
       if (kysely.run() === current) {
         clearReport();
-        report.textContent = theirs.name + " ‑ohjelmaa ei voitu ajaa vertailuksi: " + error;
+        report.textContent = "Toisen kirjaston ohjelmaa, " + theirs.name + ", ei voitu ajaa " +
+          "vertailuksi: " + error;
         report.hidden = false;
       }
     });

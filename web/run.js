@@ -98,6 +98,7 @@
       sliceStart: 0, // when the program last took its turn
       library: kysely.chosenLibrary(),
       compared: null, // the input that the other library was run on
+      otherWaited: false, // whether it asked for more than that input
     };
     current.reads = new kysely.Reads(function (from, count) {
       return handedOver(current, from, count);
