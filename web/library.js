@@ -188,12 +188,18 @@
         (current.compared !== null && !current.otherWaited)) {
       return;
     }
+    if (current.comparing) {
+      current.compareAgain = true; // once this one has said whether it asked for more
+      return;
+    }
     current.compared = key;
+    current.comparing = true;
     var mine = library(current.library);
     var theirs = other(current.library);
     runOn(theirs.value, linesOf(chunks)).then(function (result) {
-      if (kysely.run() !== current || current.compared !== key) {
-        return; // another run, or another input, since
+      current.comparing = false;
+      if (kysely.run() !== current) {
+        return; // another run since
       }
       clearReport();
       current.otherWaited = result.waited;
@@ -222,7 +228,12 @@
         report.appendChild(list);
       }
       report.hidden = false;
+      if (current.compareAgain) {
+        current.compareAgain = false;
+        kysely.compareRun(current);
+      }
     }, function (error) {
+      current.comparing = false;
       if (kysely.run() === current) {
         clearReport();
         report.textContent = "Toisen kirjaston ohjelmaa, " + theirs.name + ", ei voitu ajaa " +

@@ -290,6 +290,7 @@
     return bytes;
   }
 
+  kysely.compareRun = compare;
   kysely.running = running;
   kysely.run = function () { return run; };
   kysely.start = start;
