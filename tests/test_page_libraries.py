@@ -58,6 +58,8 @@ class LibrariesTest(unittest.TestCase):
                                "libc++ 13": ("5", "inf", b"?"),
                                "libc++ 19": ("5", "0", b"?")}),
         "3.14": (["5", "3.14", "x"], ("5", "3.14", b"x")),
+        # The end of input, as this run had it, is no wait for the other.
+        "Ctrl-D for the character": (["5", "3.14", None], ("5", "3.14", b"?")),
     }
 
     def type_lines(self, session, lines):
@@ -66,7 +68,7 @@ class LibrariesTest(unittest.TestCase):
                        ENDED.fullmatch(session.status()), "a wait")
             if ENDED.fullmatch(session.status()):
                 break
-            session.type(line.encode() + b"\n")
+            session.type(b"\x04" if line is None else line.encode() + b"\n")
 
     def test_the_default_is_libstdcxx_and_the_other_sentence_is_said(self):
         default, other = libraries()
@@ -81,8 +83,9 @@ class LibrariesTest(unittest.TestCase):
                 self.assertEqual(facts["sentence"], mine)
                 if mine == theirs:
                     self.assertEqual(facts["same"], "yes")
-                    self.assertIn(names()[other[0]], text)
-                    self.assertIn("samoin", text)
+                    self.assertEqual(facts["waited"], "no")
+                    self.assertIn(names()[other[0]].lower(), text.lower())
+                    self.assertIn("saman lauseen", text)
                     continue
                 self.assertEqual(facts["same"], "no")
                 self.assertEqual(facts["other-sentence"], theirs)
@@ -96,22 +99,25 @@ class LibrariesTest(unittest.TestCase):
                 self.assertIn("odottamaan" if facts["waited"] == "yes" else "toisin", text)
 
     def test_choosing_libcxx_starts_a_fresh_run_and_the_link_carries_it(self):
+        # The fresh run is given what the last one was typed.
         default, other = libraries()
         lines, answers = self.TYPED["2.5f"]
         with opened_session(self) as session:
-            session.type(b"5\n")
+            session.type(lines[0].encode() + b"\n")
+            wait_until(lambda: session.status() == WAITING and
+                       len(element("transcript").text.splitlines()) == 3, "the float's wait")
             runs = Browser.get().execute_script("return window.kyselyPage.runs;")
             Browser.get().execute_script("""
                 var choice = document.getElementById("library");
                 choice.value = arguments[0];
                 choice.dispatchEvent(new Event("change"));""", other[0])
-            wait_until(lambda: session.status() == WAITING, "the fresh run's wait")
+            wait_until(lambda: session.status() == WAITING and
+                       len(element("transcript").text.splitlines()) == 3, "the fresh run's wait")
             self.assertEqual(Browser.get().execute_script("return window.kyselyPage.runs;"),
                              runs + 1)
             self.assertEqual(element("run-link").get_property("value"),
-                             page_url("kirjasto=" + other[0]))
-            session.seen = 0
-            self.type_lines(session, lines)
+                             page_url("syote=5%0A&kirjasto=" + other[0]))
+            self.type_lines(session, lines[1:])
             facts, _ = comparison()
             self.assertEqual(facts["sentence"], sentence(for_library(answers, *other)))
             self.assertEqual(facts["library"], default[0])
@@ -124,15 +130,20 @@ class LibrariesTest(unittest.TestCase):
         self.assertEqual(element("library").get_property("value"), other[0])
         self.assertEqual(facts["sentence"], sentence(for_library(answers, *other)))
 
-    def test_a_link_with_an_unknown_library_is_broken(self):
-        Browser.open("about:blank")
-        Browser.open(page_url("syote=5%0A&kirjasto=msvc"))
-        wait_until(lambda: element("status").text == WAITING, "the first prompt's wait")
-        problem = element("link-problem")
-        self.assertTrue(problem.is_displayed())
-        self.assertIn("Linkki on rikki", problem.text)
-        self.assertIn("msvc", problem.text)
-        self.assertEqual(element("library").get_property("value"), libraries()[0][0])
+    def test_a_link_with_an_unknown_library_or_name_is_broken(self):
+        # What the line says of it: the name as typed, not percent-encoded.
+        for fragment, said in (("syote=5%0A&kirjasto=msvc", "”msvc”"),
+                               ("sy%C3%B6te=5%0A", "”syöte”"),
+                               ("kirjasto", "=-merkki")):
+            with self.subTest(fragment=fragment):
+                Browser.open("about:blank")
+                Browser.open(page_url(fragment))
+                wait_until(lambda: element("status").text == WAITING, "the first prompt's wait")
+                problem = element("link-problem")
+                self.assertTrue(problem.is_displayed())
+                self.assertIn("Linkki on rikki", problem.text)
+                self.assertIn(said, problem.text)
+                self.assertEqual(element("library").get_property("value"), libraries()[0][0])
 
 
 if __name__ == "__main__":

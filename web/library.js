@@ -116,7 +116,9 @@
   // Runs a library's program on lines, then the end of input; a promise
   // of {sentence, waited}: its sentence (null if none), and whether it
   // asked for more input before writing it, where it would have waited.
-  function runOn(value, lines) {
+  // ended: the run's input has ended (Ctrl-D), so that a request after
+  // the lines is the end of input there too, not a wait.
+  function runOn(value, lines, ended) {
     return load(value).then(function (create) {
       var output = [];
       var waited = false;
@@ -133,7 +135,7 @@
             if (lines[next].length === 0) {
               next += 1;
             }
-          } else if (kysely.sentenceOf(output) === null) {
+          } else if (!ended && kysely.sentenceOf(output) === null) {
             waited = true;
           }
           if (performance.now() - sliceStart > SLICE) {
@@ -168,9 +170,25 @@
       .forEach(function (name) { report.removeAttribute(name); });
   }
 
+  // A library's name, never broken after its "+" (Firefox would).
+  function nameOf(entry, capital) {
+    var name = document.createElement("span");
+    name.className = "word";
+    name.textContent = capital ? entry.name.charAt(0).toUpperCase() + entry.name.slice(1)
+      : entry.name;
+    return name;
+  }
+
+  function said(element, parts) {
+    parts.forEach(function (part) {
+      element.appendChild(typeof part === "string" ? document.createTextNode(part) : part);
+    });
+    return element;
+  }
+
   function sentenceLine(entry, sentence, note) {
     var item = document.createElement("li");
-    item.appendChild(document.createTextNode(entry.name + note + ": "));
+    said(item, [nameOf(entry), note + ": "]);
     var code = document.createElement("code");
     code.className = "sentence";
     code.textContent = sentence;
@@ -182,7 +200,7 @@
   // library's program on the same input. Lines typed after it change
   // nothing of the other's sentence unless it asked for more: then it
   // runs again on them.
-  function compare(current, chunks, sentence) {
+  function compare(current, chunks, ended, sentence) {
     var key = chunks.reduce(function (sum, chunk) { return sum + chunk.length; }, 0);
     if (sentence === null || current.compared === key ||
         (current.compared !== null && !current.otherWaited)) {
@@ -196,7 +214,7 @@
     current.comparing = true;
     var mine = library(current.library);
     var theirs = other(current.library);
-    runOn(theirs.value, linesOf(chunks)).then(function (result) {
+    runOn(theirs.value, linesOf(chunks), ended).then(function (result) {
       current.comparing = false;
       if (kysely.run() !== current) {
         return; // another run since
@@ -213,15 +231,15 @@
       }
       var heading = document.createElement("p");
       if (same) {
-        heading.textContent = theirs.name + " lukee nämä rivit samoin: sen lause on sama.";
+        said(heading, [nameOf(theirs, true), " tulostaisi näistä riveistä saman lauseen."]);
         report.appendChild(heading);
       } else {
-        heading.textContent = result.waited
-          ? theirs.name + " lukee nämä rivit toisin: se olisi jäänyt odottamaan lisää " +
-            "syötettä ennen lausettaan. Kun syöte päättyy näihin riveihin (EOF), lauseet ovat:"
-          : theirs.name + " lukee nämä rivit toisin. Samoista riveistä lauseet ovat:";
+        said(heading, [nameOf(theirs, true), result.waited
+          ? " lukee nämä rivit toisin: se jäisi odottamaan lisää syötettä ennen kuin " +
+            "tulostaa lauseensa. Jos syöte päätettäisiin tähän (Ctrl‑D), lauseet olisivat:"
+          : " lukee nämä rivit toisin, joten lause on erilainen:"]);
         var list = document.createElement("ul");
-        list.appendChild(sentenceLine(mine, sentence, " (tämä ajo)"));
+        list.appendChild(sentenceLine(mine, sentence, ", tämä ajo"));
         list.appendChild(sentenceLine(theirs, result.sentence === null
           ? "(ei lausetta)" : result.sentence, ""));
         report.appendChild(heading);
@@ -236,18 +254,20 @@
       current.comparing = false;
       if (kysely.run() === current) {
         clearReport();
-        report.textContent = "Toisen kirjaston ohjelmaa, " + theirs.name + ", ei voitu ajaa " +
-          "vertailuksi: " + error;
+        report.textContent = "Vertailu ei onnistunut: toisen kirjaston ohjelma (" + theirs.name +
+          ") ei latautunut; tiedosto " + theirs.script + " puuttuu tai on rikki.";
         report.hidden = false;
       }
     });
   }
 
-  // Choosing a library starts a fresh run with it.
+  // Choosing a library starts a fresh run with it, which is given what was
+  // typed in the last run, as its link would replay it. The choice keeps
+  // the focus: a keyboard goes on through the options.
   choice.addEventListener("change", function () {
+    var last = kysely.run();
     kysely.clearLinkProblem();
-    kysely.start();
-    kysely.field.focus();
+    kysely.replay(last ? last.typed : "");
   });
 
   function choose(value) {
@@ -255,6 +275,8 @@
   }
 
   kysely.DEFAULT_LIBRARY = DEFAULT;
+  kysely.libraryName = function (value) { return library(value).name; };
+  kysely.libraryScript = function (value) { return library(value).script; };
   kysely.LIBRARY_VALUES = LIBRARIES.map(function (entry) { return entry.value; });
   kysely.libraryKnown = function (value) { return library(value) !== null; };
   kysely.chosenLibrary = chosen;

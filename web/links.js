@@ -147,9 +147,19 @@
         if (problem !== null) {
           return;
         }
+        var shown = key;
+        try {
+          shown = decodeURIComponent(key); // as it was typed: syöte, not sy%C3%B6te
+        } catch (error) {
+          shown = key;
+        }
         if (key !== LINK_KEY && key !== LIBRARY_KEY) {
-          problem = "siinä on tuntematon avain ”" + key + "”; sivu tuntee vain avaimet ”" +
-            LINK_KEY + "” ja ”" + LIBRARY_KEY + "”";
+          problem = "siinä on tuntematon nimi ”" + shown + "” (ennen =-merkkiä); sivu " +
+            "ymmärtää vain nimet ”" + LINK_KEY + "” ja ”" + LIBRARY_KEY + "”";
+          return;
+        }
+        if (equals < 0) {
+          problem = "kohdasta ”" + shown + "” puuttuu =-merkki ja arvo";
           return;
         }
         var value;
@@ -167,14 +177,15 @@
         } else {
           problem = "siinä on tuntematon kirjasto ”" + value + "”; sivu tuntee vain " +
             "kirjastot " + kysely.LIBRARY_VALUES.map(function (known) {
-              return "”" + known + "”";
+              return "”" + known + "” (" + kysely.libraryName(known) + ")";
             }).join(" ja ");
         }
       });
     }
     if (problem !== null) {
       linkProblem.textContent = "Linkki on rikki: " + problem +
-        ". Ohjelma käynnistyi ilman syötettä.";
+        ". Ohjelma käynnistyi ilman syötettä, oletuskirjastolla (" +
+        kysely.libraryName(kysely.DEFAULT_LIBRARY) + ").";
       linkProblem.hidden = false;
       return link;
     }
@@ -259,6 +270,13 @@
       });
   })();
 
+  kysely.replay = function (text) {
+    if (text === "") {
+      kysely.start();
+    } else {
+      replay(text);
+    }
+  };
   kysely.typed = typed;
   kysely.showLink = showLink;
   kysely.replayWaiting = replayWaiting;

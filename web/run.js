@@ -25,6 +25,7 @@
     waiting: "Ohjelma odottaa syötettä. Kirjoita rivi ja paina Enter.",
     stopped: "Ohjelma keskeytettiin (Ctrl-C). " + AGAIN,
     crashed: "Ohjelma kaatui. Virhe:",
+    notLoaded: "Ohjelma ei latautunut: tiedosto puuttuu tai on rikki:",
   };
   function ended(status) {
     return "Ohjelma päättyi (paluuarvo " + status + "). " + AGAIN;
@@ -114,7 +115,11 @@
     kysely.showLink(current);
     // The program's WebAssembly is compiled as the instance is made, so
     // its create function returns the instance itself, ready to run.
-    kysely.loadLibrary(current.library).then(function (create) {
+    var loading = kysely.loadLibrary(current.library);
+    loading.catch(function (error) {
+      finish(current, STATUS.notLoaded + " " + kysely.libraryScript(current.library) + ".");
+    });
+    loading.then(function (create) {
       return create({
       noInitialRun: true,
       readInput: function (room, deliver) {
@@ -152,7 +157,8 @@
       finish(current, ended(status));
     }, function (error) {
       // The program stopped on a fault of its own or of its build, which
-      // the console shows as the terminal shows a crash.
+      // the console shows as the terminal shows a crash (where it did not
+      // load, the status says so already).
       finish(current, STATUS.crashed + " " + error);
     });
   }
@@ -172,7 +178,8 @@
 
   // The other library on the same input, once the sentence is written.
   function compare(current) {
-    kysely.compareLibraries(current, inputOf(current), kysely.sentenceOf(page.output));
+    kysely.compareLibraries(current, inputOf(current), current.endOfInput,
+                            kysely.sentenceOf(page.output));
   }
 
   // Everything handed over in a run, read or not.
