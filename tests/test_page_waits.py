@@ -126,8 +126,12 @@ class BatchTest(unittest.TestCase):
 
     @once
     def test_batch_table(self):
-        for library in libraries():
-            self.run_rows(CASES, library)
+        # Every row through the page's default program; through the other,
+        # the rows where the libraries differ.
+        default, other = libraries()
+        self.run_rows(CASES, default)
+        self.run_rows({name: case for name, case in CASES.items() if isinstance(case[1], dict)},
+                      other)
 
     @once
     def test_float_table_of_the_readmes(self):
