@@ -6,8 +6,9 @@
 # GCC source tarball of Debian's gcc-N-source, N the release's GCC (12 on
 # Debian 12, 14 on 13); nothing of it is downloaded, and none of it is in
 # this project. configure's answers are kept between builds, in a file
-# named by what they depend on (KYSELY_LIBSTDCXX_CACHE), since its probes,
-# each an Emscripten link, take longer than the library's compile.
+# named by what they depend on (KYSELY_LIBSTDCXX_CACHE), since its
+# hundreds of probes, each a compile and many a link, take longer than
+# the library's compile.
 
 # The release's GCC, from /etc/debian_version; KYSELY_GCC_SOURCE_PACKAGE
 # chooses another.
@@ -78,13 +79,22 @@ set(language_flags "")
 configure_file(libstdc++/compiler.in ${libstdcxx_dir}/bin/cc @ONLY
     FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
         WORLD_READ WORLD_EXECUTE)
+# For the test of their links (tests/test_probe_links.py).
+set_property(GLOBAL PROPERTY KYSELY_LIBSTDCXX_WRAPPERS ${libstdcxx_dir}/bin/cc ${libstdcxx_dir}/bin/c++)
 
 # What the library is built from and with, in one file, rewritten only
 # when it changes: the build step runs again when the package, Emscripten,
 # or the flags change.
 set(libstdcxx_cxxflags -Oz)
 set(libstdcxx_host wasm32-unknown-linux-musl)
-cmake_host_system_information(RESULT jobs QUERY NUMBER_OF_LOGICAL_CORES)
+# make's jobs, one for each CPU that the build may use: ProcessorCount
+# counts those of its CPU set, as nproc does, which taskset or a
+# container narrows.
+include(ProcessorCount)
+ProcessorCount(jobs)
+if(jobs EQUAL 0)
+    set(jobs 1)
+endif()
 file(CONFIGURE OUTPUT ${libstdcxx_dir}/built-from.txt CONTENT
 "${gcc_package} ${gcc_package_version}: ${gcc_tarball}
 Emscripten ${EMSCRIPTEN_VERSION}: ${clangxx} ${flags}

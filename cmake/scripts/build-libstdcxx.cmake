@@ -52,7 +52,7 @@ file(MAKE_DIRECTORY ${source} ${build})
 set(members libstdc++-v3 libgcc libiberty include config
     gcc/BASE-VER gcc/DATESTAMP gcc/DEV-PHASE
     config.guess config.sub config-ml.in config.rpath install-sh missing mkinstalldirs
-    move-if-change ltmain.sh depcomp compile symlink-tree ar-lib test-driver ylwrap)
+    move-if-change ltmain.sh libtool-ldflags depcomp compile symlink-tree ar-lib test-driver ylwrap)
 list(TRANSFORM members PREPEND "*/")
 run(${WORK}/unpack.log ${WORK} tar -xf ${TARBALL} -C ${source} --strip-components=1
     --no-same-owner --wildcards --no-wildcards-match-slash ${members})
@@ -73,8 +73,13 @@ if(DEFINED CONFIG_CACHE AND EXISTS ${CONFIG_CACHE})
 elseif(DEFINED CONFIG_CACHE)
     set(cache_options --cache-file=config.cache)
 endif()
+# Its probes' links go to wasm-ld with what the compiler wrappers learn,
+# in WORK/links, of the driver's links (web/libstdc++/compiler.in): they
+# take a tenth of the time.
+file(MAKE_DIRECTORY ${WORK}/links)
 run(${WORK}/configure.log ${build}
     ${CMAKE_COMMAND} -E env CXX=${CXX} CC=${CC} AR=${AR} RANLIB=${RANLIB} CXXFLAGS=-O0 CFLAGS=-O0 LC_ALL=C
+        KYSELY_PROBE_LINKS=${WORK}/links
     ${source}/libstdc++-v3/configure ${cache_options}
         --build=x86_64-pc-linux-gnu --host=${HOST}
         --disable-shared --enable-static --disable-multilib --disable-nls
@@ -123,10 +128,33 @@ endif()
 # The whole library: with configure's probes behind it, its few hundred
 # files compile in well under a minute on a few cores.
 # The build folder's name stays out of the objects.
+# As make in include, libsupc++ and src builds it, but after the headers,
+# the objects of libsupc++, of src's folders (its Makefile's SUBDIRS) and
+# of src itself are made at once, by one make and its jobs: make in each
+# folder after the other would wait for each folder's slowest file. make
+# in src then links them into the library.
+file(WRITE ${build}/kysely-objects.mk [[
+# The objects of libsupc++, src's folders and src, at once.
+objects: libsupc++ src-folders src-objects
+libsupc++:
+	+$(MAKE) -C libsupc++ all
+src-folders src-objects:
+	+$(MAKE) -C src -f Makefile -f ../kysely-src.mk $@
+.PHONY: objects libsupc++ src-folders src-objects
+]])
+file(WRITE ${build}/kysely-src.mk [[
+# Read after src's Makefile, whose SUBDIRS and objects it names.
+src-folders: $(SUBDIRS:%=folder-%)
+folder-%:
+	+$(MAKE) -C $* all
+src-objects: $(libstdc___la_OBJECTS)
+.PHONY: src-folders src-objects
+]])
 set(flags "${CXXFLAGS} -ffile-prefix-map=${WORK}/=")
-foreach(folder include libsupc++ src)
+foreach(step "include;all" ".;-f;kysely-objects.mk;objects" "src;all")
+    list(POP_FRONT step folder)
     run(${WORK}/make.log ${build}/${folder}
-        make -j${JOBS} "CXXFLAGS=${flags}" "CFLAGS=${flags}")
+        make -j${JOBS} "CXXFLAGS=${flags}" "CFLAGS=${flags}" ${step})
 endforeach()
 
 # libtool's archive, libsupc++'s objects in it: its members in the
