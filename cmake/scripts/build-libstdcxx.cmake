@@ -142,9 +142,11 @@ src-folders src-objects:
 	+$(MAKE) -C src -f Makefile -f ../kysely-src.mk $@
 .PHONY: objects libsupc++ src-folders src-objects
 ]])
+# experimental's library, no part of libstdc++.a, links the other
+# folders' (GCC 14's, c++23's): make in src builds it after them.
 file(WRITE ${build}/kysely-src.mk [[
 # Read after src's Makefile, whose SUBDIRS and objects it names.
-src-folders: $(SUBDIRS:%=folder-%)
+src-folders: $(filter-out folder-experimental,$(SUBDIRS:%=folder-%))
 folder-%:
 	+$(MAKE) -C $* all
 src-objects: $(libstdc___la_OBJECTS)
