@@ -88,13 +88,15 @@ run(${WORK}/configure.log ${build}
         --enable-wchar_t=no --disable-libstdcxx-verbose)
 # The answers saved are those that hold in any build folder: the ones
 # that name this one (the compiler wrappers' paths, configure's own
-# arguments) configure finds again.
+# arguments) configure finds again. A preprocessor saved as this folder's
+# wrapper with -E would be another folder's, which may be gone.
 if(DEFINED CONFIG_CACHE AND NOT EXISTS ${CONFIG_CACHE})
     get_filename_component(cache_folder ${CONFIG_CACHE} DIRECTORY)
     file(MAKE_DIRECTORY ${cache_folder})
     string(RANDOM LENGTH 8 suffix)
-    execute_process(COMMAND grep -v -F -e ${WORK} -e ac_cv_env_ ${build}/config.cache
-        OUTPUT_FILE ${CONFIG_CACHE}.${suffix})
+    get_filename_component(wrappers ${CXX} DIRECTORY)
+    execute_process(COMMAND grep -v -F -e ${WORK} -e ${wrappers} -e ac_cv_env_
+        ${build}/config.cache OUTPUT_FILE ${CONFIG_CACHE}.${suffix})
     file(RENAME ${CONFIG_CACHE}.${suffix} ${CONFIG_CACHE})
 endif()
 
