@@ -338,19 +338,31 @@ class BrowserSession(PolledSession):
     # The page runs the program itself, with no emulator to wait for.
     wait_pause = 0.4
 
-    def __init__(self, test, page=None):
+    def __init__(self, test, page=None, library=None):
+        """The page's default library, or the library of that value
+        ("libc++"), as a link chooses it."""
         super().__init__(test, tempfile.TemporaryFile())  # a page has no stderr
         self.driver = Browser.get()
         url = "file://" + os.path.abspath(page or BrowserSession.page)
+        if library is not None:
+            url += "#kirjasto=" + library
         if self.driver.current_url != url:
+            if library is not None:
+                # A new page, not a fragment's navigation, whose run would
+                # start after the last page's prompt was seen.
+                Browser.open("about:blank")
             Browser.open(url)
         else:
-            # The buttons' own click handlers, as a click runs them.
+            # The buttons' own click handlers, as a click runs them, with
+            # the link's library chosen again, whatever an earlier session
+            # chose.
             runs = self.driver.execute_script("""
+                var choice = document.getElementById("library");
+                choice.value = arguments[0] || choice.options[0].value;
                 var stop = document.getElementById("stop");
                 if (!stop.hidden) stop.click();
                 document.getElementById("run-again").click();
-                return window.kyselyPage.runs;""")
+                return window.kyselyPage.runs;""", library)
             if runs < 2:
                 test.fail("the run-again button started no new run")
         self.field = self.driver.find_element("id", "line")

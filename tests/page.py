@@ -9,6 +9,9 @@ unpack():
   DIALOGUE_VERSION  the release's version, in the ZIP's name
   DIALOGUE_CPACK, DIALOGUE_CPACK_CONFIG  cpack and the build's configuration
   DIALOGUE_CHECKED_PROGRAM  kysely.js built with -sASSERTIONS
+  DIALOGUE_CHECKED_LIBCXX_PROGRAM  the same of kysely-libcxx.js, libc++'s
+  DIALOGUE_PAGE_LIBRARIES  the page's libraries, "libstdc++ 12,libc++ 13",
+                            its default first
 """
 
 import atexit
@@ -54,6 +57,8 @@ def unpack():
     checked = os.path.join(folder.name, "checked")
     shutil.copytree(os.path.join(unpacked, name()), checked)
     shutil.copy(os.environ["DIALOGUE_CHECKED_PROGRAM"], os.path.join(checked, "kysely.js"))
+    shutil.copy(os.environ["DIALOGUE_CHECKED_LIBCXX_PROGRAM"],
+                os.path.join(checked, "kysely-libcxx.js"))
     _made.update(package=made, checked_page=os.path.join(checked, "index.html"))
     BrowserSession.page = os.path.join(unpacked, name(), "index.html")
 
@@ -66,6 +71,16 @@ def package():
 def checked_page():
     """The page around the program built with Emscripten's run-time checks."""
     return _made["checked_page"]
+
+
+def libraries():
+    """The page's libraries, (value, major version) each, its default
+    first: [("libstdc++", 12), ("libc++", 13)]."""
+    listed = []
+    for entry in os.environ["DIALOGUE_PAGE_LIBRARIES"].split(","):
+        value, major = entry.split()
+        listed.append((value, int(major)))
+    return listed
 
 
 def page_url(fragment=""):
@@ -96,7 +111,8 @@ class _DataBlock(HTMLParser):
 
 
 class _Loaded(HTMLParser):
-    """The files that a page loads: its scripts' and style sheets'."""
+    """The files that a page loads: its scripts' and style sheets', and
+    the program of each library that it offers."""
 
     def __init__(self):
         super().__init__()
@@ -108,6 +124,8 @@ class _Loaded(HTMLParser):
             self.files.append(attrs["src"])
         elif tag == "link" and attrs.get("rel") == "stylesheet":
             self.files.append(attrs["href"])
+        elif tag == "option" and "data-script" in attrs and attrs["data-script"] not in self.files:
+            self.files.append(attrs["data-script"])
 
 
 def page_files():
@@ -165,9 +183,10 @@ def wait_until(condition, what):
         time.sleep(0.05)
 
 
-def opened_session(test):
-    """A session on the page, its first prompt shown."""
-    session = BrowserSession(test)
+def opened_session(test, library=None):
+    """A session on the page, its first prompt shown; with the default
+    library, or with the library of that value, as a link chooses it."""
+    session = BrowserSession(test, library=library)
     session.expect(session.shown(PROMPTS[0]))
     return session
 

@@ -72,9 +72,13 @@ def for_this_library(expected):
     """What this build's standard library does, from a table keyed by
     library ("libc++") or by library and the first major version that does
     it ("libc++ 19"); such an entry holds until the next version listed."""
+    return for_library(expected, *standard_library())
+
+
+def for_library(expected, library, version):
+    """What a library of a major version does, from such a table."""
     if not isinstance(expected, dict):
         return expected
-    library, version = standard_library()
     if library in expected:
         return expected[library]
     versions = sorted(int(key.split()[1]) for key in expected

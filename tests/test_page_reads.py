@@ -13,9 +13,9 @@ Run with the others by test_web_page.py, or alone with its environment.
 import unittest
 
 from browser import ENDED, STOPPED, WAITING, Browser
-from page import (element, opened_session, paste, read_count, read_name, reads, statement_id,
-                  unpack, wait_until)
-from program import PROMPTS, echo_sentence, run_tests
+from page import (element, libraries, once, opened_session, paste, read_count, read_name, reads,
+                  statement_id, unpack, wait_until)
+from program import PROMPTS, echo_sentence, for_library, run_tests
 
 
 def setUpModule():
@@ -46,9 +46,9 @@ def after_failure(state):
 LAST = "the last read"
 
 # What each of the five reads does, for lines typed one by one (None: the
-# end of input, Ctrl-D at the start of a line), as the README tells of
-# libc++, the page's library: which read is marked as waiting before the
-# first line and after each (LAST: the last read; None: the program has
+# end of input, Ctrl-D at the start of a line), as the README tells of the
+# page's libraries (a case where they differ says what each does): which
+# read is marked as waiting before the first line and after each (LAST: the last read; None: the program has
 # ended); each row (white space skipped, bytes taken, std::cin's state
 # after the read, whether it waited for input, whether it returned at
 # once); the bytes handed over and never read; and what each formatted
@@ -105,11 +105,21 @@ READ_CASES = {
         [None], [1, None],
         [(b"", b"", FAIL_EOF, True)] + [after_failure(FAIL_EOF)] * 4, b"",
         ["0", "0", "?", "", ""]),
-    "2.5f, a C++ float literal, for the float": (
-        ["5", "2.5f"], [1, 2, None],
-        [(b"", b"5", "good", True), (b"\n", b"2.5f", FAIL, True)]
-        + [after_failure(FAIL)] * 3, b"\n",
-        ["5", "0", "?", "", ""]),
+    # libstdc++ takes what makes a number and leaves the f for the
+    # character; libc++ takes every byte that may belong to a float, and
+    # then finds no number in them.
+    "2.5f, a C++ float literal, for the float": {
+        "libstdc++": (
+            ["5", "2.5f", ""], [1, 2, LAST, None],
+            [(b"", b"5", "good", True), (b"\n", b"2.5", "good", True),
+             (b"", b"f", "good", False), (b"", b"\n", "good", False),
+             (b"", b"\n", "good", True)], b"",
+            ["5", "2.5", "f", "", ""]),
+        "libc++": (
+            ["5", "2.5f"], [1, 2, None],
+            [(b"", b"5", "good", True), (b"\n", b"2.5f", FAIL, True)]
+            + [after_failure(FAIL)] * 3, b"\n",
+            ["5", "0", "?", "", ""])},
 }
 
 
@@ -160,8 +170,19 @@ class ReadsTableTest(TableOfReads, unittest.TestCase):
                           for number, read in zip(numbers, reads())])
 
     def test_each_read_as_it_returns(self):
-        for name, (lines, marks, rows, unread, stored) in READ_CASES.items():
-            with self.subTest(name), opened_session(self) as session:
+        self.check_read_cases(*libraries()[0])
+
+    @once
+    def test_each_read_as_it_returns_with_the_other_library(self):
+        # As a link chooses it; the reads are the library's, whatever the
+        # engine.
+        self.check_read_cases(*libraries()[1], chosen=True)
+
+    def check_read_cases(self, library, version, chosen=False):
+        for name, case in READ_CASES.items():
+            lines, marks, rows, unread, stored = for_library(case, library, version)
+            with self.subTest(name, library=library), \
+                    opened_session(self, library if chosen else None) as session:
                 for number, line in enumerate([*lines, "end"]):
                     expected = read_count() if marks[number] == LAST else marks[number]
                     if expected is None:

@@ -15,9 +15,8 @@ import unittest
 from answers import CASES
 from browser import ENDED, Browser, BrowserSession
 from documents import FLOAT_TABLES, float_table_rows
-from page import checked_page, once, opened_session, skip_unless, unpack
-from program import (PROMPTS, echo_sentence, expected_output, for_this_library, run_tests,
-                     standard_library)
+from page import checked_page, libraries, once, opened_session, skip_unless, unpack
+from program import PROMPTS, echo_sentence, expected_output, for_library, run_tests
 from wait_scenarios import WaitScenarios
 
 
@@ -70,15 +69,33 @@ class CheckedPageWaitsTest(PageWaitsTest):
         skip_unless(["chromium"], "the engine changes nothing of the checked program's waits")
 
 
+class CheckedOtherLibraryBrowserSession(BrowserSession):
+    """The same with the other library's checked program, as a link
+    chooses it."""
+
+    def __init__(self, test):
+        super().__init__(test, page=checked_page(), library=libraries()[1][0])
+
+
+class CheckedOtherLibraryPageWaitsTest(CheckedPageWaitsTest):
+    """The same on the other library's checked program, whose read path is
+    a list of its own."""
+
+    session_class = CheckedOtherLibraryBrowserSession
+
+
 class BatchTest(unittest.TestCase):
     """Every row of the batch table, handed over whole with the end of
     input after it, one run after another on one page."""
 
-    # One run, in the page: the run-again button's click, the bytes handed
-    # over and the end of input after them, then the wait for the end;
-    # returns the program's output and the status line.
+    # One run, in the page, with a library chosen (or the default): the
+    # run-again button's click, the bytes handed over and the end of input
+    # after them, then the wait for the end; returns the program's output
+    # and the status line.
     ROW_SCRIPT = """
         var bytes = Uint8Array.from(atob(arguments[0]), function (c) { return c.charCodeAt(0); });
+        var choice = document.getElementById("library");
+        choice.value = arguments[1] || choice.options[0].value;
         var done = arguments[arguments.length - 1];
         var stop = document.getElementById("stop");
         if (!stop.hidden) stop.click();
@@ -94,28 +111,39 @@ class BatchTest(unittest.TestCase):
             }
         })();"""
 
-    def run_rows(self, cases=CASES):
+    def run_rows(self, cases, library):
+        """Each case through the program of a library, (value, major
+        version) as page.libraries() gives it; its answers the library's."""
         driver = Browser.get()
         with opened_session(self):  # the page, loaded
             pass
         for name, (stdin, answers) in cases.items():
-            with self.subTest(name):
+            with self.subTest(name, library=library[0]):
                 output, status = driver.execute_async_script(
-                    self.ROW_SCRIPT, base64.b64encode(stdin).decode())
-                self.assertEqual(bytes(output), expected_output(*for_this_library(answers)))
+                    self.ROW_SCRIPT, base64.b64encode(stdin).decode(), library[0])
+                self.assertEqual(bytes(output), expected_output(*for_library(answers, *library)))
                 self.assertEqual(ENDED.fullmatch(status).group(1), "0")
 
     @once
     def test_batch_table(self):
-        self.run_rows()
+        # Every row through the page's default program; through the other,
+        # the rows where the libraries differ.
+        default, other = libraries()
+        self.run_rows(CASES, default)
+        self.run_rows({name: case for name, case in CASES.items() if isinstance(case[1], dict)},
+                      other)
 
     @once
     def test_float_table_of_the_readmes(self):
-        # The libc++ column that holds for the release's Emscripten.
-        cases = {f"{path}: {value}": (f"5\n{value}\nz\n".encode(), ("5", floating, character.encode()))
-                 for path in FLOAT_TABLES
-                 for value, floating, character in float_table_rows(path, *standard_library())}
-        self.run_rows(cases)
+        # Each library's column, as it holds for the library's version:
+        # the page's default reads as the libstdc++ column.
+        self.assertEqual(libraries()[0][0], "libstdc++")
+        for library in libraries():
+            cases = {f"{path}: {value}": (f"5\n{value}\nz\n".encode(),
+                                          ("5", floating, character.encode()))
+                     for path in FLOAT_TABLES
+                     for value, floating, character in float_table_rows(path, *library)}
+            self.run_rows(cases, library)
 
 
 if __name__ == "__main__":

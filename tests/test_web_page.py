@@ -11,6 +11,8 @@ in one browser, on the one ZIP that page.py makes for the run:
   test_page_reads.py     the table of reads, and what it says in words
   test_page_examples.py  the inputs worth trying, links that replay a run,
                          broken links
+  test_page_libraries.py the two libraries: the choice, its link, and the
+                         other library's sentence under the console
   test_page_layout.py    legible at every width, a window 360 px wide,
                          axe-core's audit, a phone's touch and keyboards
                          and a screen reader
@@ -28,6 +30,8 @@ the same environment:
   DIALOGUE_VERSION  the release's version
   DIALOGUE_PRESET   the configure preset of the build
   DIALOGUE_CHECKED_PROGRAM  kysely.js built with -sASSERTIONS
+  DIALOGUE_CHECKED_LIBCXX_PROGRAM  the same of kysely-libcxx.js
+  DIALOGUE_PAGE_LIBRARIES  the page's libraries, "libstdc++ 12,libc++ 13"
   DIALOGUE_AXE      axe-core's axe.min.js
   and what browser.py and elsewhere.py take.
 """
@@ -38,8 +42,8 @@ import unittest
 from program import run_tests
 
 # In the order they run.
-MODULES = ("test_page_waits", "test_page_reads", "test_page_examples", "test_page_layout",
-           "test_page_shipped")
+MODULES = ("test_page_waits", "test_page_reads", "test_page_examples", "test_page_libraries",
+           "test_page_layout", "test_page_shipped")
 
 
 def load_tests(loader, tests, pattern):

@@ -3,11 +3,15 @@
 (no test: it only measures):
 
 - the page's size, each file gzipped (-9) as a web server would send it,
-  everything included: at most 90 KiB;
+  everything that comes before the first prompt: at most 160 KiB (the
+  other library's program, loaded after it, is reported on its own);
 - the time from opening the page to the first prompt on the screen,
   against a static page that holds the same prompt in a <pre>, the limit
   for any page: the medians of several loads of each, alternated, at most
   2.0 times the static page's;
+- the time from choosing the other library, at the first prompt, to its
+  program's first prompt: at most 2.0 times the static page's first
+  prompt;
 - a paste costs what its size does: the lines 1 to N pasted at the first
   prompt, to the end of the run, for 2,000 and 20,000 lines: the larger
   at most 12 times the smaller (a cost of the square would give 100);
@@ -43,8 +47,10 @@ Browser.chromium = shutil.which("chromium") or "chromium"
 Browser.chromedriver = shutil.which("chromedriver") or "chromedriver"
 
 PAGE_FILES = ("index.html", "page.js", "page.css", "kysely.js")
+OTHER_PROGRAM = "kysely-libcxx.js"
+OTHER_LIBRARY = "libc++"
 PROMPT = " Anna luku (int):  "
-SIZE_AIM_KIB = 90
+SIZE_AIM_KIB = 160
 RATIO_AIM = 2.0
 PASTE_LINES = (2000, 20000)
 PASTE_RATIO_AIM = 12
@@ -116,6 +122,20 @@ setTimeout(function () {
 }, 200);
 """
 
+# Chooses another library and waits for its run's first prompt; returns
+# the time from the choice, in milliseconds.
+CHOOSE = IN_THE_PAGE + """
+var choice = document.getElementById("library");
+var runs = window.kyselyPage.runs;
+var started = performance.now();
+choice.value = arguments[0];
+choice.dispatchEvent(new Event("change"));
+when(function () {
+  return window.kyselyPage.runs > runs &&
+    document.getElementById("transcript").textContent.indexOf("Anna luku (int):") >= 0;
+}, function (now) { done(now - started); });
+"""
+
 # Waits until the program waits for input.
 WAITING = IN_THE_PAGE + """
 when(status(/odottaa/), done);
@@ -162,6 +182,8 @@ def main():
     total = sum(sizes.values()) / 1024
     print(f"{'page':12} {total:8.1f} KiB gzipped in all "
           f"(aim: at most {SIZE_AIM_KIB} KiB: {verdict(total, SIZE_AIM_KIB)})")
+    other_size = gzipped_size(os.path.join(folder, OTHER_PROGRAM)) / 1024
+    print(f"{OTHER_PROGRAM} {other_size:8.1f} KiB gzipped, loaded after the first prompt")
 
     with tempfile.TemporaryDirectory() as scratch:
         static = os.path.join(scratch, "static.html")
@@ -184,6 +206,7 @@ def main():
                     times[name].append(time_to_first_prompt(driver, path))
                 time.sleep(0.1)
             first = {name: statistics.median(values) for name, values in times.items()}
+            chosen = medians(driver, RUNS, [("choice", page, CHOOSE, OTHER_LIBRARY)])["choice"]
 
             small, large = PASTE_LINES
             pastes = medians(driver, RUNS, [
@@ -201,6 +224,11 @@ def main():
         print(f"first prompt, {name:6} page: median {median:7.1f} ms of {loads} loads")
     ratio = first["kysely"] / first["static"]
     print(f"ratio: {ratio:.2f} (aim: at most {RATIO_AIM}: {verdict(ratio, RATIO_AIM)})")
+    print(f"first prompt after choosing {OTHER_LIBRARY} at the first prompt: median "
+          f"{chosen:7.1f} ms of {RUNS}")
+    ratio = chosen / first["static"]
+    print(f"its ratio to the static page: {ratio:.2f} (aim: at most {RATIO_AIM}: "
+          f"{verdict(ratio, RATIO_AIM)})")
     for lines, median in pastes.items():
         print(f"paste of {lines:6} lines: median {median:7.1f} ms of {RUNS} runs")
     ratio = pastes[large] / pastes[small]

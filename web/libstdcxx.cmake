@@ -1,5 +1,7 @@
-# The page's program once more, linked against GNU libstdc++ instead of
-# Emscripten's libc++: kysely_libstdcxx, <build>/web/libstdc++/kysely.js.
+# GNU libstdc++ for the page's programs that read as g++ reads (the
+# page's default; CMakeLists.txt links them): the target libstdcxx,
+# ${libstdcxx_archive} with libsupc++ in it, its headers
+# ${libstdcxx_includes}, its major version ${libstdcxx_major}.
 # libstdc++ is built here, at build time, under the build folder, from the
 # GCC source tarball of Debian's gcc-N-source, N the release's GCC (12 on
 # Debian 12, 14 on 13); nothing of it is downloaded, and none of it is in
@@ -47,7 +49,7 @@ execute_process(COMMAND dpkg-query -W -f=\${Version} ${gcc_package}
 if(NOT result EQUAL 0)
     set(gcc_package_version unknown)
 endif()
-message(STATUS "libstdc++ for the page's second program: ${gcc_tarball} "
+message(STATUS "libstdc++ for the page's program: ${gcc_tarball} "
     "(${gcc_package} ${gcc_package_version})")
 
 # The compiler wrappers that configure and make run (libstdc++/compiler.in).
@@ -149,51 +151,5 @@ set(libstdcxx_includes
     ${libstdcxx_work}/build/include
     ${libstdcxx_work}/gcc/libstdc++-v3/libsupc++)
 
-set(read_path_list_libstdcxx
-    ${CMAKE_CURRENT_SOURCE_DIR}/read-path/libstdc++-${gcc_major}-emscripten-${EMSCRIPTEN_VERSION}.txt)
-if(NOT EXISTS ${read_path_list_libstdcxx})
-    message(FATAL_ERROR "No list of the read path's functions for libstdc++ ${gcc_major} and "
-        "Emscripten ${EMSCRIPTEN_VERSION} (${read_path_list_libstdcxx}): HACKING.md, The page, "
-        "tells how to make one.")
-endif()
-file(STRINGS ${read_path_list_libstdcxx} lines REGEX "^[^#]")
-list(JOIN lines "\n" lines)
-file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/read-path-libstdc++.txt "${lines}\n")
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${read_path_list_libstdcxx})
-list(TRANSFORM page_link_options REPLACE "read-path\\.txt$" "read-path-libstdc++.txt"
-    OUTPUT_VARIABLE libstdcxx_link_options)
-
-# The program, the harness, and what Emscripten's C library and unwinder
-# lack for libstdc++ (libstdc++/missing.cpp).
-add_executable(kysely_libstdcxx ${PROJECT_SOURCE_DIR}/src/main.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/observer.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/libstdc++/missing.cpp)
-add_dependencies(kysely_libstdcxx libstdcxx)
-get_target_property(compile_options kysely COMPILE_OPTIONS)
-target_compile_options(kysely_libstdcxx PRIVATE -nostdinc++ ${compile_options})
-target_include_directories(kysely_libstdcxx SYSTEM PRIVATE ${libstdcxx_includes})
-target_link_options(kysely_libstdcxx PRIVATE -nostdlib++ ${libstdcxx_link_options})
-target_link_libraries(kysely_libstdcxx PRIVATE ${libstdcxx_archive})
-set_target_properties(kysely_libstdcxx PROPERTIES
-    OUTPUT_NAME kysely
-    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/libstdc++
-    LINK_DEPENDS "${io_library};${read_path_list_libstdcxx}")
-
-# The same with Emscripten's run-time checks, for the tests, as
-# kysely_checked is for the page's program: it stops where a wait would
-# unwind through a function missing from the read path's list.
-if(BUILD_TESTING)
-    add_executable(kysely_libstdcxx_checked ${PROJECT_SOURCE_DIR}/src/main.cpp
-        ${CMAKE_CURRENT_SOURCE_DIR}/observer.cpp
-        ${CMAKE_CURRENT_SOURCE_DIR}/libstdc++/missing.cpp)
-    add_dependencies(kysely_libstdcxx_checked libstdcxx)
-    target_compile_options(kysely_libstdcxx_checked PRIVATE -nostdinc++ ${compile_options})
-    target_include_directories(kysely_libstdcxx_checked SYSTEM PRIVATE ${libstdcxx_includes})
-    target_link_options(kysely_libstdcxx_checked PRIVATE
-        -nostdlib++ ${libstdcxx_link_options} -sASSERTIONS)
-    target_link_libraries(kysely_libstdcxx_checked PRIVATE ${libstdcxx_archive})
-    set_target_properties(kysely_libstdcxx_checked PROPERTIES
-        OUTPUT_NAME kysely
-        RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/libstdc++/checked
-        LINK_DEPENDS "${io_library};${read_path_list_libstdcxx}")
-endif()
+# Its version, for the page's choice of library and the read path's list.
+set(libstdcxx_major ${gcc_major})

@@ -7,11 +7,13 @@
 // that text handed over without a newline), each Ctrl-C a %03 (after the
 // text it found in the line). A replayed run types its text as a learner
 // would: each line, or the text before a Ctrl-D, once the program waits
-// for it.
+// for it. A run with the library that is not the default has it in its
+// link too: &kirjasto=libc++ (or #kirjasto=libc++ where nothing was typed).
 (function (kysely) {
   "use strict";
 
   var LINK_KEY = "syote";
+  var LIBRARY_KEY = "kirjasto";
   var LINK_MOST = 64 * 1024;
 
   var encoder = new TextEncoder();
@@ -35,8 +37,12 @@
     var fragment = "";
     if (current.typed.length <= LINK_MOST) { // else too long even before encoding
       try {
-        fragment = current.typed === "" ? ""
-          : "#" + LINK_KEY + "=" + encodeURIComponent(current.typed);
+        var pairs = current.typed === "" ? []
+          : [LINK_KEY + "=" + encodeURIComponent(current.typed)];
+        if (current.library !== kysely.DEFAULT_LIBRARY) {
+          pairs.push(LIBRARY_KEY + "=" + current.library); // "+" stands as it is here
+        }
+        fragment = pairs.length === 0 ? "" : "#" + pairs.join("&");
       } catch (error) {
         fragment = ""; // a text that is no Unicode (a lone surrogate) has no link
       }
@@ -114,8 +120,9 @@
     }
   }
 
-  // The input that the page's link carries, or null; a broken link is
-  // said above the console, and the program runs with nothing typed.
+  // The input that the page's link carries, or null, and its library; a
+  // broken link is said above the console, and the program runs with
+  // nothing typed, with the default library.
   function clearLinkProblem() {
     linkProblem.hidden = true;
     linkProblem.textContent = "";
@@ -124,11 +131,13 @@
   function linkInput() {
     var fragment = location.hash.replace(/^#/, "");
     clearLinkProblem();
+    var link = { input: null, library: kysely.DEFAULT_LIBRARY };
     if (fragment === "") {
-      return null;
+      return link;
     }
     var problem = null;
     var input = null;
+    var chosen = kysely.DEFAULT_LIBRARY;
     if (fragment.length > LINK_MOST) {
       problem = "se on yli 64 KiB pitkä";
     } else {
@@ -138,36 +147,60 @@
         if (problem !== null) {
           return;
         }
-        if (key !== LINK_KEY) {
-          problem = "siinä on tuntematon avain ”" + key + "”; sivu tuntee vain avaimen ”" +
-            LINK_KEY + "”";
+        var shown = key;
+        try {
+          shown = decodeURIComponent(key); // as it was typed: syöte, not sy%C3%B6te
+        } catch (error) {
+          shown = key;
+        }
+        if (key !== LINK_KEY && key !== LIBRARY_KEY) {
+          problem = "siinä on tuntematon nimi ”" + shown + "” (ennen =-merkkiä); sivu " +
+            "ymmärtää vain nimet ”" + LINK_KEY + "” ja ”" + LIBRARY_KEY + "”";
           return;
         }
+        if (equals < 0) {
+          problem = "kohdasta ”" + shown + "” puuttuu =-merkki ja arvo";
+          return;
+        }
+        var value;
         try {
-          input = decodeURIComponent(pair.slice(equals + 1));
+          value = decodeURIComponent(pair.slice(equals + 1));
         } catch (error) {
           problem = "sen loppuosa on vioittunut, eikä sitä voi purkaa tekstiksi " +
             "(se ei ole prosenttikoodattua UTF-8-tekstiä)";
+          return;
+        }
+        if (key === LINK_KEY) {
+          input = value;
+        } else if (kysely.libraryKnown(value)) {
+          chosen = value;
+        } else {
+          problem = "siinä on tuntematon kirjasto ”" + value + "”; sivu tuntee vain " +
+            "kirjastot " + kysely.LIBRARY_VALUES.map(function (known) {
+              return "”" + known + "” (" + kysely.libraryName(known) + ")";
+            }).join(" ja ");
         }
       });
     }
     if (problem !== null) {
       linkProblem.textContent = "Linkki on rikki: " + problem +
-        ". Ohjelma käynnistyi ilman syötettä.";
+        ". Ohjelma käynnistyi ilman syötettä, oletuskirjastolla (" +
+        kysely.libraryName(kysely.DEFAULT_LIBRARY) + ").";
       linkProblem.hidden = false;
-      return null;
+      return link;
     }
-    return input;
+    return { input: input, library: chosen };
   }
 
   // The page's first run, or the run of a link opened: what the link
   // carries, replayed, or nothing typed.
   function startFromLink() {
-    var input = linkInput();
-    if (input === null) {
+    var link = linkInput();
+    kysely.chooseLibrary(link.library);
+    if (link.input === null) {
       kysely.start();
     } else {
-      replay(input);
+      replay(link.input);
     }
   }
 
@@ -237,6 +270,13 @@
       });
   })();
 
+  kysely.replay = function (text) {
+    if (text === "") {
+      kysely.start();
+    } else {
+      replay(text);
+    }
+  };
   kysely.typed = typed;
   kysely.showLink = showLink;
   kysely.replayWaiting = replayWaiting;

@@ -322,7 +322,25 @@
     return skipped;
   }
 
+  // The program's sentence, the write that shows the variables, in the
+  // bytes that a run wrote: its text without the newlines around it, or
+  // null where it was not written whole.
+  var SENTENCE = (function () {
+    var parts = WRITES.filter(function (entry) {
+      return entry.write.some(function (part) { return typeof part !== "string"; });
+    }).map(function (entry) { return entry.write; }).pop() || [];
+    return new RegExp(parts.map(function (part) {
+      return typeof part === "string" ? part.replace(/[\\^$.*+?()[\]{}|]/g, "\\$&") : "([^]*?)";
+    }).join(""));
+  })();
+
+  function sentenceOf(bytes) {
+    var match = SENTENCE.exec(new TextDecoder("utf-8").decode(Uint8Array.from(bytes)));
+    return match ? match[0].replace(/^\n+|\n+$/g, "") : null;
+  }
+
   kysely.Reads = Reads;
+  kysely.sentenceOf = sentenceOf;
   kysely.READS = READS;
   kysely.skippedCount = skippedCount;
 })(window.kysely = window.kysely || {});

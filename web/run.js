@@ -13,7 +13,8 @@
 //
 // The status line says whether the program is running, waits for input or
 // has ended, and with what exit status. What each read did is the reads'
-// (reads.js), from what the harness reports (io-library.js).
+// (reads.js), from what the harness reports (io-library.js). A run's
+// program is the chosen library's (library.js).
 (function (kysely) {
   "use strict";
 
@@ -24,6 +25,7 @@
     waiting: "Ohjelma odottaa syötettä. Kirjoita rivi ja paina Enter.",
     stopped: "Ohjelma keskeytettiin (Ctrl-C). " + AGAIN,
     crashed: "Ohjelma kaatui. Virhe:",
+    notLoaded: "Ohjelma ei latautunut: tiedosto puuttuu tai on rikki:",
   };
   function ended(status) {
     return "Ohjelma päättyi (paluuarvo " + status + "). " + AGAIN;
@@ -75,6 +77,7 @@
       run.reads.replaced = true;
     }
     kysely.clearTranscript();
+    kysely.clearComparison();
     page.output = [];
     page.runs += 1;
     var current = {
@@ -94,6 +97,9 @@
       typed: "", // what the learner typed in this run, as its link carries it
       script: [], // what is still to be typed of a replayed run
       sliceStart: 0, // when the program last took its turn
+      library: kysely.chosenLibrary(),
+      compared: null, // the input that the other library was run on
+      otherWaited: false, // whether it asked for more than that input
     };
     current.reads = new kysely.Reads(function (from, count) {
       return handedOver(current, from, count);
@@ -108,8 +114,13 @@
     }
     kysely.showLink(current);
     // The program's WebAssembly is compiled as the instance is made, so
-    // createKysely() returns the instance itself, ready to run.
-    Promise.resolve(createKysely({
+    // its create function returns the instance itself, ready to run.
+    var loading = kysely.loadLibrary(current.library);
+    loading.catch(function (error) {
+      finish(current, STATUS.notLoaded + " " + kysely.libraryScript(current.library) + ".");
+    });
+    loading.then(function (create) {
+      return create({
       noInitialRun: true,
       readInput: function (room, deliver) {
         if (current.over) {
@@ -133,7 +144,8 @@
         }
         kysely.show(current.decoder.decode(bytes, { stream: true }));
       },
-    })).then(function (program) {
+      });
+    }).then(function (program) {
       current.program = program;
       current.sliceStart = performance.now();
       return program.ccall("main", "number", [], [], { async: true });
@@ -145,7 +157,8 @@
       finish(current, ended(status));
     }, function (error) {
       // The program stopped on a fault of its own or of its build, which
-      // the console shows as the terminal shows a crash.
+      // the console shows as the terminal shows a crash (where it did not
+      // load, the status says so already).
       finish(current, STATUS.crashed + " " + error);
     });
   }
@@ -160,6 +173,20 @@
     setStatus(text);
     kysely.setButtons();
     kysely.replayEnded(current);
+    compare(current);
+  }
+
+  // The other library on the same input, once the sentence is written.
+  function compare(current) {
+    kysely.compareLibraries(current, inputOf(current), current.endOfInput,
+                            kysely.sentenceOf(page.output));
+  }
+
+  // Everything handed over in a run, read or not.
+  function inputOf(current) {
+    return current.delivered.concat(current.queue.slice(current.head).map(function (line) {
+      return line.bytes;
+    }));
   }
 
   function hasInput(current) {
@@ -182,6 +209,8 @@
       setStatus(STATUS.waiting);
       current.reads.markWaiting(true);
       kysely.replayWaiting(current);
+      kysely.loadOthers(); // the first prompt is out
+      compare(current);
       return;
     }
     if (performance.now() - current.sliceStart > SLICE) {
@@ -268,6 +297,7 @@
     return bytes;
   }
 
+  kysely.compareRun = compare;
   kysely.running = running;
   kysely.run = function () { return run; };
   kysely.start = start;

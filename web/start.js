@@ -8,6 +8,7 @@
 //   reports (web/observer.cpp);
 // - table.js: the reads drawn in the table, the strip and the code;
 // - console.js: the console, its transcript, its line and its keys;
+// - library.js: the two libraries, the choice, and the other's sentence;
 // - run.js: a run of the program, its input and output, and the status;
 // - links.js: the link of a run, links that replay one, and the examples;
 // - start.js, this one, last: the first run.

@@ -60,7 +60,12 @@ run(${WORK}/unpack.log ${WORK} tar -xf ${TARBALL} -C ${source} --strip-component
 # configure's probes are compiled and linked without optimisation, which
 # would only slow its links; make compiles the library with CXXFLAGS.
 # configure refuses Emscripten's own triplet; HOST is one it knows whose C
-# library (musl) is Emscripten's.
+# library (musl) is Emscripten's. Left out is what the program never
+# uses and every page would load: the wide-character streams and facets
+# (wchar_t), which std::locale::classic() would otherwise install, and
+# the demangler that reports an uncaught exception by its type's name
+# (verbose). The char streams' code is the same either way; without them
+# the program is 79 KB gzipped instead of 126.
 set(cache_options)
 if(DEFINED CONFIG_CACHE AND EXISTS ${CONFIG_CACHE})
     file(COPY_FILE ${CONFIG_CACHE} ${build}/config.cache)
@@ -79,7 +84,8 @@ run(${WORK}/configure.log ${build}
         --build=x86_64-pc-linux-gnu --host=${HOST}
         --disable-shared --enable-static --disable-multilib --disable-nls
         --disable-libstdcxx-threads --enable-clocale=generic --disable-libstdcxx-pch
-        --disable-libstdcxx-filesystem-ts --disable-libstdcxx-backtrace)
+        --disable-libstdcxx-filesystem-ts --disable-libstdcxx-backtrace
+        --enable-wchar_t=no --disable-libstdcxx-verbose)
 # The answers saved are those that hold in any build folder: the ones
 # that name this one (the compiler wrappers' paths, configure's own
 # arguments) configure finds again. A preprocessor saved as this folder's
@@ -109,6 +115,18 @@ string(REPLACE "${gnu_as_rule}"
     "cxx11-ios_failure.lo: cxx11-ios_failure.cc\n\t$(LTCXXCOMPILE) -c $< -o $@" rules "${rules}")
 file(WRITE ${makefile} "${rules}")
 
+# GCC 13 on define the assertions' failure function with [[__noreturn__]],
+# after c++config.h has declared it with __attribute__((__noreturn__)),
+# which GCC takes for the same and clang refuses (the C++ attribute must
+# be on the first declaration): here the definition says it as the
+# declaration does. GCC 12 has no such file.
+set(assert_fail ${source}/libstdc++-v3/src/c++11/assert_fail.cc)
+if(EXISTS ${assert_fail})
+    file(READ ${assert_fail} text)
+    string(REPLACE "[[__noreturn__]]" "_GLIBCXX_NORETURN" text "${text}")
+    file(WRITE ${assert_fail} "${text}")
+endif()
+
 # The whole library: with configure's probes behind it, its few hundred
 # files compile in well under a minute on a few cores.
 # The build folder's name stays out of the objects.
@@ -126,9 +144,11 @@ src-folders src-objects:
 	+$(MAKE) -C src -f Makefile -f ../kysely-src.mk $@
 .PHONY: objects libsupc++ src-folders src-objects
 ]])
+# experimental's library, no part of libstdc++.a, links the other
+# folders' (GCC 14's, c++23's): make in src builds it after them.
 file(WRITE ${build}/kysely-src.mk [[
 # Read after src's Makefile, whose SUBDIRS and objects it names.
-src-folders: $(SUBDIRS:%=folder-%)
+src-folders: $(filter-out folder-experimental,$(SUBDIRS:%=folder-%))
 folder-%:
 	+$(MAKE) -C $* all
 src-objects: $(libstdc___la_OBJECTS)
