@@ -59,7 +59,7 @@
           }
         };
         script.onerror = function () {
-          entry.loading = null; // tried again at the next run
+          entry.loading = null; // tried again when it is next asked for
           reject(new Error(entry.script + " did not load"));
         };
         document.body.appendChild(script);
@@ -202,7 +202,7 @@
   // runs again on them.
   function compare(current, chunks, ended, sentence) {
     var key = chunks.reduce(function (sum, chunk) { return sum + chunk.length; }, 0);
-    if (sentence === null || current.compared === key ||
+    if (current.compared === key ||
         (current.compared !== null && !current.otherWaited)) {
       return;
     }

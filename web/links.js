@@ -270,13 +270,7 @@
       });
   })();
 
-  kysely.replay = function (text) {
-    if (text === "") {
-      kysely.start();
-    } else {
-      replay(text);
-    }
-  };
+  kysely.replay = replay; // with nothing to type, a fresh run as it is
   kysely.typed = typed;
   kysely.showLink = showLink;
   kysely.replayWaiting = replayWaiting;

@@ -178,8 +178,10 @@
 
   // The other library on the same input, once the sentence is written.
   function compare(current) {
-    kysely.compareLibraries(current, inputOf(current), current.endOfInput,
-                            kysely.sentenceOf(page.output));
+    var sentence = kysely.sentenceOf(page.output);
+    if (sentence !== null) {
+      kysely.compareLibraries(current, inputOf(current), current.endOfInput, sentence);
+    }
   }
 
   // Everything handed over in a run, read or not.
