@@ -19,6 +19,11 @@ import tempfile
 from documents import SOURCE_DIR
 
 
+# A build on one CPU of a machine loaded at twice its CPUs: a bound for a
+# build that is stuck, not a measure of its speed.
+BUILT_WITHIN = 1800
+
+
 def packing_environment():
     """This environment, in which packages and tarballs are made as the
     workflow makes them, but without a SOURCE_DATE_EPOCH of the caller's,
@@ -168,17 +173,22 @@ def unpack_source(into):
 
 
 @contextlib.contextmanager
-def second_build(test, preset, environment=None):
+def second_build(test, preset, environment=None, cached=()):
     """Builds the preset again from this commit's source tarball, unpacked
     on another filesystem, as another user where this runs as root, and
     under other settings (place_for_a_second_build, other_settings), with
-    more variables in its environment if given. Yields the second build's
-    CPack configuration, the settings to pack it with and a folder for
-    what it makes; the test fails if the build does."""
+    more variables in its environment if given, and copies of the cache
+    entries `cached` (folders) in its HOME's cache folder. Yields the
+    second build's CPack configuration, the settings to pack it with, a
+    folder for what it makes and what its build wrote; the test fails if
+    the build does."""
     folder, user = place_for_a_second_build(test, "second build")
     with tempfile.TemporaryDirectory(dir=folder) as elsewhere:
         home = os.path.join(elsewhere, "home")
         os.mkdir(home)
+        for entry in cached:
+            shutil.copytree(entry, os.path.join(home, ".cache", "kysely",
+                                                os.path.basename(entry)))
         settings, described = other_settings(home)
         settings["env"].update(environment or {})
         # The release's source tarball, unpacked: no git anywhere.
@@ -190,10 +200,12 @@ def second_build(test, preset, environment=None):
         print(f"second build: from the source tarball, in {elsewhere} ({where}), "
               f"as {'nobody' if user else 'this user'}, {described}", flush=True)
         cmake = os.environ["DIALOGUE_CMAKE"]
+        log = ""
         for step in ([cmake, "--preset", preset, "-DBUILD_TESTING=OFF"],
                      [cmake, "--build", "--preset", preset]):
             built = subprocess.run(step, cwd=source, capture_output=True, text=True,
-                                   timeout=600, **settings)
+                                   timeout=BUILT_WITHIN, **settings)
             test.assertEqual(built.returncode, 0, f"{step}:\n{built.stdout}{built.stderr}")
+            log += built.stdout
         yield (os.path.join(source, "build", preset, "CPackConfig.cmake"), settings,
-               os.path.join(elsewhere, "packages"))
+               os.path.join(elsewhere, "packages"), log)

@@ -306,7 +306,7 @@ class PackageTest(unittest.TestCase):
                           "second build would repeat")
         if PRESET not in released_presets():
             self.skipTest(f"the preset {PRESET} makes no release package")
-        with second_build(self, PRESET) as (cpack_config, settings, packages):
+        with second_build(self, PRESET) as (cpack_config, settings, packages, _):
             again = make_package(cpack_config, packages, GENERATOR, **settings)
             assert_same_release(self, self.package, again)
 

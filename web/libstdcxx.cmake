@@ -2,13 +2,13 @@
 # page's default; CMakeLists.txt links them): the target libstdcxx,
 # ${libstdcxx_archive} with libsupc++ in it, its headers
 # ${libstdcxx_includes}, its major version ${libstdcxx_major}.
-# libstdc++ is built here, at build time, under the build folder, from the
-# GCC source tarball of Debian's gcc-N-source, N the release's GCC (12 on
-# Debian 12, 14 on 13); nothing of it is downloaded, and none of it is in
-# this project. configure's answers are kept between builds, in a file
-# named by what they depend on (KYSELY_LIBSTDCXX_CACHE), since its
-# hundreds of probes, each a compile and many a link, take longer than
-# the library's compile.
+# libstdc++ is built at build time from the GCC source tarball of Debian's
+# gcc-N-source, N the release's GCC (12 on Debian 12, 14 on 13); nothing
+# of it is downloaded, and none of it is in this project. The built
+# library, its archive and headers, is kept in a cache folder
+# (KYSELY_LIBSTDCXX_CACHE), in an entry named by everything it is made
+# from, and every build folder takes it from there: it is built once for
+# its inputs, not once a build folder.
 
 # The release's GCC, from /etc/debian_version; KYSELY_GCC_SOURCE_PACKAGE
 # chooses another.
@@ -82,11 +82,39 @@ configure_file(libstdc++/compiler.in ${libstdcxx_dir}/bin/cc @ONLY
 # For the test of their links (tests/test_probe_links.py).
 set_property(GLOBAL PROPERTY KYSELY_LIBSTDCXX_WRAPPERS ${libstdcxx_dir}/bin/cc ${libstdcxx_dir}/bin/c++)
 
+# The Debian package, and its version, that holds a program: Emscripten's
+# and its clang's own revisions, which their version numbers leave out.
+function(owning_package path variable)
+    get_filename_component(path ${path} REALPATH)
+    execute_process(COMMAND dpkg-query -S ${path}
+        OUTPUT_VARIABLE owner OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE result ERROR_QUIET)
+    if(result EQUAL 0 AND owner MATCHES "^([^:, ]+)(:[^:, ]+)?: ")
+        set(package ${CMAKE_MATCH_1})
+        execute_process(COMMAND dpkg-query -W -f=\${Version} ${package}
+            OUTPUT_VARIABLE version ERROR_QUIET)
+        set(${variable} "${package} ${version}" PARENT_SCOPE)
+    else()
+        set(${variable} "${path}, of no Debian package" PARENT_SCOPE)
+    endif()
+endfunction()
+owning_package(${CMAKE_CXX_COMPILER} emscripten_package)
+owning_package(${clangxx} clang_package)
+execute_process(COMMAND ${clangxx} --version
+    OUTPUT_VARIABLE clang_version ERROR_QUIET)
+string(REGEX REPLACE "\n.*" "" clang_version "${clang_version}")
+
 # What the library is built from and with, in one file, rewritten only
 # when it changes: the build step runs again when the package, Emscripten,
-# or the flags change.
+# its clang or the flags change. make's jobs are not in it: the library
+# is the same bytes built with one job or with many.
 set(libstdcxx_cxxflags -Oz)
 set(libstdcxx_host wasm32-unknown-linux-musl)
+file(CONFIGURE OUTPUT ${libstdcxx_dir}/built-from.txt CONTENT
+"${gcc_package} ${gcc_package_version}: ${gcc_tarball}
+Emscripten ${EMSCRIPTEN_VERSION} (${emscripten_package}): ${CMAKE_CXX_COMPILER}
+${clang_version} (${clang_package}): ${clangxx} ${flags}
+host ${libstdcxx_host}, CXXFLAGS ${libstdcxx_cxxflags}
+")
 # make's jobs, one for each CPU that the build may use: ProcessorCount
 # counts those of its CPU set, as nproc does, which taskset or a
 # container narrows.
@@ -95,14 +123,10 @@ ProcessorCount(jobs)
 if(jobs EQUAL 0)
     set(jobs 1)
 endif()
-file(CONFIGURE OUTPUT ${libstdcxx_dir}/built-from.txt CONTENT
-"${gcc_package} ${gcc_package_version}: ${gcc_tarball}
-Emscripten ${EMSCRIPTEN_VERSION}: ${clangxx} ${flags}
-host ${libstdcxx_host}, CXXFLAGS ${libstdcxx_cxxflags}
-")
 
-# configure's answers for this package, Emscripten, these flags and this
-# way of building, in the cache folder (none where it is empty).
+# The cache folder: $XDG_CACHE_HOME/kysely or ~/.cache/kysely, as for
+# other programs' caches; empty for none, and then the library is built
+# in the build folder only.
 if(DEFINED ENV{XDG_CACHE_HOME} AND IS_ABSOLUTE "$ENV{XDG_CACHE_HOME}")
     set(cache_home $ENV{XDG_CACHE_HOME})
 elseif(DEFINED ENV{HOME} AND IS_ABSOLUTE "$ENV{HOME}")
@@ -114,42 +138,55 @@ if(cache_home)
     set(cache_home ${cache_home}/kysely)
 endif()
 set(KYSELY_LIBSTDCXX_CACHE "${cache_home}" CACHE PATH
-    "Where configure's answers for the page's libstdc++ are kept between builds (none if empty)")
+    "Where the page's libstdc++ is kept once built, for every build folder (none if empty)")
+
+# The cache entry: the package and its version, and a hash of the rest
+# of what the library is made from (built-from.txt), of the build script
+# and of the compiler wrapper, which configure and make run.
 set(build_script ${PROJECT_SOURCE_DIR}/cmake/scripts/build-libstdcxx.cmake)
 file(READ ${libstdcxx_dir}/built-from.txt key)
 file(READ ${build_script} script)
 file(READ ${CMAKE_CURRENT_SOURCE_DIR}/libstdc++/compiler.in wrapper)
 string(SHA256 key "${key}${script}${wrapper}")
 string(SUBSTRING ${key} 0 16 key)
-set(config_cache_option)
+set(libstdcxx_entry "")
 if(KYSELY_LIBSTDCXX_CACHE)
-    set(config_cache_option
-        -DCONFIG_CACHE=${KYSELY_LIBSTDCXX_CACHE}/${gcc_package}-${gcc_package_version}-${key}.config.cache)
+    set(libstdcxx_entry
+        ${KYSELY_LIBSTDCXX_CACHE}/libstdc++-${gcc_package}-${gcc_package_version}-${key})
 endif()
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
     ${build_script} ${CMAKE_CURRENT_SOURCE_DIR}/libstdc++/compiler.in)
 
+# The library as this build folder uses it: the cache entry's copy, or
+# the library built here.
 set(libstdcxx_archive ${libstdcxx_dir}/lib/libstdc++.a)
 set(libstdcxx_work ${libstdcxx_dir}/work)
+# The build script's arguments but where it builds and what it makes, for
+# the test that builds the library again elsewhere (one a line).
+set(libstdcxx_arguments -DTARBALL=${gcc_tarball}
+    -DCXX=${libstdcxx_dir}/bin/c++ -DCC=${libstdcxx_dir}/bin/cc
+    -DAR=${CMAKE_AR} -DRANLIB=${CMAKE_RANLIB} -DHOST=${libstdcxx_host}
+    "-DCXXFLAGS=${libstdcxx_cxxflags}")
+list(JOIN libstdcxx_arguments "\n" lines)
+file(CONFIGURE OUTPUT ${libstdcxx_dir}/build-arguments.txt CONTENT "${lines}\n")
 add_custom_command(OUTPUT ${libstdcxx_archive}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${libstdcxx_dir}/lib
     COMMAND ${CMAKE_COMMAND} -E env NODE_PATH=$ENV{NODE_PATH} --
-        ${CMAKE_COMMAND} -DTARBALL=${gcc_tarball} -DWORK=${libstdcxx_work}
-        -DCXX=${libstdcxx_dir}/bin/c++ -DCC=${libstdcxx_dir}/bin/cc
-        -DAR=${CMAKE_AR} -DRANLIB=${CMAKE_RANLIB} -DHOST=${libstdcxx_host}
-        "-DCXXFLAGS=${libstdcxx_cxxflags}" -DJOBS=${jobs} -DARCHIVE=${libstdcxx_archive}
-        ${config_cache_option} -P ${build_script}
+        ${CMAKE_COMMAND} ${libstdcxx_arguments} -DJOBS=${jobs}
+        -DWORK=${libstdcxx_work} -DENTRY=${libstdcxx_entry} -DOUTPUT=${libstdcxx_dir}
+        -P ${build_script}
     DEPENDS ${gcc_tarball} ${build_script} ${libstdcxx_dir}/built-from.txt
         ${libstdcxx_dir}/bin/c++ ${libstdcxx_dir}/bin/cc
-    COMMENT "Building libstdc++ from ${gcc_package}'s GCC sources with Emscripten"
+    COMMENT "libstdc++ from ${gcc_package}'s GCC sources, built with Emscripten or from the cache"
     VERBATIM)
 add_custom_target(libstdcxx DEPENDS ${libstdcxx_archive})
 
-# The headers: the target's (c++config.h), the build's, libsupc++'s.
-set(libstdcxx_includes
-    ${libstdcxx_work}/build/include/${libstdcxx_host}
-    ${libstdcxx_work}/build/include
-    ${libstdcxx_work}/gcc/libstdc++-v3/libsupc++)
+# The headers, as g++ reads its own: the target's (c++config.h), then the
+# rest, libsupc++'s among them.
+set(libstdcxx_includes ${libstdcxx_dir}/include/${libstdcxx_host} ${libstdcxx_dir}/include)
 
-# Its version, for the page's choice of library and the read path's list.
+# Its version, for the page's choice of library and the read path's list;
+# for the test that builds it again, its entry, the build script and its
+# arguments.
 set(libstdcxx_major ${gcc_major})
+set_property(GLOBAL PROPERTY KYSELY_LIBSTDCXX_BUILD
+    ${libstdcxx_entry} ${build_script} ${libstdcxx_dir}/build-arguments.txt)

@@ -1,24 +1,46 @@
-# Builds libstdc++ for the page's second program from the GCC sources of
-# Debian's package, with Emscripten, under the build folder; run by
+# Builds libstdc++ for the page's default program from the GCC sources of
+# Debian's package, with Emscripten, or takes it from the cache; run by
 # web/libstdcxx.cmake as
 #
-#   cmake -DTARBALL=... -DWORK=... -DCXX=... -DCC=... -DAR=... -DRANLIB=... -DHOST=...
-#         -DCXXFLAGS=... -DJOBS=... -DARCHIVE=... [-DCONFIG_CACHE=...]
+#   cmake -DTARBALL=... -DCXX=... -DCC=... -DAR=... -DRANLIB=... -DHOST=...
+#         -DCXXFLAGS=... -DJOBS=... -DWORK=... -DOUTPUT=... [-DENTRY=...]
 #         -P build-libstdcxx.cmake
 #
-# TARBALL is the GCC source tarball, WORK the folder to unpack and build
-# in (emptied first), CXX and CC the compiler wrappers
-# (web/libstdc++/compiler.in), AR and RANLIB Emscripten's, HOST the triplet for configure, ARCHIVE the
-# libstdc++.a to make, libsupc++'s objects in it as in GCC's own.
-# CONFIG_CACHE, if set, is a file of configure's answers for these very
-# sources, compilers and options (its name says which): configure starts
-# from it where it is there, and saves its answers there where it is not.
-# Each step's output goes to a log in WORK, which an error names.
-foreach(variable TARBALL WORK CXX CC AR RANLIB HOST CXXFLAGS JOBS ARCHIVE)
+# TARBALL is the GCC source tarball, CXX and CC the compiler wrappers
+# (web/libstdc++/compiler.in), AR and RANLIB Emscripten's, HOST the
+# triplet for configure, JOBS make's jobs, WORK the folder to unpack and
+# build in (emptied first). The library goes to OUTPUT as g++ installs
+# it: OUTPUT/lib/libstdc++.a, libsupc++'s objects in it as in GCC's own,
+# and the headers in OUTPUT/include, the target's in OUTPUT/include/HOST.
+# ENTRY, if set, is the cache entry for these very sources, compilers and
+# options (its name says which): where it is there, the library is
+# copied from it and nothing is built; where it is not, the library is
+# built and the entry made, whole or not at all. Each step's output goes
+# to a log in WORK, which an error names.
+foreach(variable TARBALL WORK CXX CC AR RANLIB HOST CXXFLAGS JOBS OUTPUT)
     if(NOT DEFINED ${variable})
         message(FATAL_ERROR "build-libstdcxx.cmake: ${variable} not set")
     endif()
 endforeach()
+
+# The library into OUTPUT, from a folder that holds it (lib, include),
+# its files new, so that what was built against an older copy is built
+# again.
+function(take folder)
+    file(REMOVE_RECURSE ${OUTPUT}/lib ${OUTPUT}/include)
+    file(MAKE_DIRECTORY ${OUTPUT})
+    execute_process(COMMAND cp -R ${folder}/lib ${folder}/include ${OUTPUT}/
+        RESULT_VARIABLE result)
+    if(NOT result EQUAL 0)
+        message(FATAL_ERROR "Could not copy the library from ${folder} to ${OUTPUT}")
+    endif()
+endfunction()
+
+if(ENTRY AND IS_DIRECTORY ${ENTRY})
+    message(STATUS "libstdc++ from the cache: ${ENTRY}")
+    take(${ENTRY})
+    return()
+endif()
 
 # Runs a command in a folder, its output into a log; stops with the log's
 # end where the command fails.
@@ -66,13 +88,6 @@ run(${WORK}/unpack.log ${WORK} tar -xf ${TARBALL} -C ${source} --strip-component
 # the demangler that reports an uncaught exception by its type's name
 # (verbose). The char streams' code is the same either way; without them
 # the program is 79 KB gzipped instead of 126.
-set(cache_options)
-if(DEFINED CONFIG_CACHE AND EXISTS ${CONFIG_CACHE})
-    file(COPY_FILE ${CONFIG_CACHE} ${build}/config.cache)
-    set(cache_options --cache-file=config.cache)
-elseif(DEFINED CONFIG_CACHE)
-    set(cache_options --cache-file=config.cache)
-endif()
 # Its probes' links go to wasm-ld with what the compiler wrappers learn,
 # in WORK/links, of the driver's links (web/libstdc++/compiler.in): they
 # take a tenth of the time.
@@ -80,26 +95,12 @@ file(MAKE_DIRECTORY ${WORK}/links)
 run(${WORK}/configure.log ${build}
     ${CMAKE_COMMAND} -E env CXX=${CXX} CC=${CC} AR=${AR} RANLIB=${RANLIB} CXXFLAGS=-O0 CFLAGS=-O0 LC_ALL=C
         KYSELY_PROBE_LINKS=${WORK}/links
-    ${source}/libstdc++-v3/configure ${cache_options}
+    ${source}/libstdc++-v3/configure
         --build=x86_64-pc-linux-gnu --host=${HOST}
         --disable-shared --enable-static --disable-multilib --disable-nls
         --disable-libstdcxx-threads --enable-clocale=generic --disable-libstdcxx-pch
         --disable-libstdcxx-filesystem-ts --disable-libstdcxx-backtrace
         --enable-wchar_t=no --disable-libstdcxx-verbose)
-# The answers saved are those that hold in any build folder: the ones
-# that name this one (the compiler wrappers' paths, configure's own
-# arguments) configure finds again. A preprocessor saved as this folder's
-# wrapper with -E would be another folder's, which may be gone.
-if(DEFINED CONFIG_CACHE AND NOT EXISTS ${CONFIG_CACHE})
-    get_filename_component(cache_folder ${CONFIG_CACHE} DIRECTORY)
-    file(MAKE_DIRECTORY ${cache_folder})
-    string(RANDOM LENGTH 8 suffix)
-    get_filename_component(wrappers ${CXX} DIRECTORY)
-    execute_process(COMMAND grep -v -F -e ${WORK} -e ${wrappers} -e ac_cv_env_
-        ${build}/config.cache OUTPUT_FILE ${CONFIG_CACHE}.${suffix})
-    file(RENAME ${CONFIG_CACHE}.${suffix} ${CONFIG_CACHE})
-endif()
-
 # The dual ABI's ios_base::failure is made by GCC from assembly that only
 # GNU as reads (-gno-as-loc-support): here it is compiled from its C++, as
 # every other file is. That matters only where the failure is caught
@@ -161,6 +162,40 @@ foreach(step "include;all" ".;-f;kysely-objects.mk;objects" "src;all")
         make -j${JOBS} "CXXFLAGS=${flags}" "CFLAGS=${flags}" ${step})
 endforeach()
 
-# libtool's archive, libsupc++'s objects in it: its members in the
-# Makefiles' order, with no times, owners or modes (llvm-ar's own).
-file(COPY_FILE ${build}/src/.libs/libstdc++.a ${ARCHIVE})
+# The library as g++ installs it, into a folder beside the build: libtool's
+# archive, libsupc++'s objects in it, its members in the Makefiles' order,
+# with no times, owners or modes (llvm-ar's own); the headers, as
+# libstdc++'s and libsupc++'s make install them, with a prefix of no
+# folder's, so that nothing in them names this one.
+set(built ${WORK}/built)
+file(MAKE_DIRECTORY ${built}/lib)
+file(COPY_FILE ${build}/src/.libs/libstdc++.a ${built}/lib/libstdc++.a)
+foreach(folder include libsupc++)
+    run(${WORK}/install.log ${build}/${folder}
+        make DESTDIR=${built} gxx_include_dir=/include install-data)
+endforeach()
+
+# The cache entry: written beside it under a name of its own, then given
+# its name at once, so that an entry is whole or not there, whatever
+# stops a build, and a build beside this one keeps the entry it made
+# first.
+if(ENTRY)
+    get_filename_component(cache_folder ${ENTRY} DIRECTORY)
+    file(MAKE_DIRECTORY ${cache_folder})
+    string(RANDOM LENGTH 8 suffix)
+    set(part ${ENTRY}.part-${suffix})
+    execute_process(COMMAND cp -R ${built} ${part} RESULT_VARIABLE result)
+    if(result EQUAL 0)
+        # rename(2), which keeps an entry that is there: a folder that
+        # is not empty is never replaced.
+        file(RENAME ${part} ${ENTRY} RESULT renamed)
+    endif()
+    file(REMOVE_RECURSE ${part})
+    if(IS_DIRECTORY ${ENTRY})
+        message(STATUS "libstdc++ built and kept in the cache: ${ENTRY}")
+    else()
+        message(WARNING "libstdc++ could not be kept in the cache (${ENTRY}): "
+            "the next build folder builds it again")
+    endif()
+endif()
+take(${built})
