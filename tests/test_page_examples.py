@@ -48,10 +48,18 @@ def typed_by_keys(test, text):
         return settled()
 
 
+def replaying():
+    """Whether a link still has lines to type into the run: between two of
+    them the run waits, for as long as the machine takes."""
+    return Browser.get().execute_script(
+        "var run = window.kysely.run(); return run !== null && run.script.length > 0;")
+
+
 def settled():
-    """The run's state once it has ended or waits, and stays so."""
-    wait_until(lambda: run_state()[0] == WAITING or ENDED.fullmatch(run_state()[0]),
-               "the end or a wait")
+    """The run's state once it has ended or waits with nothing left to
+    replay, and stays so."""
+    wait_until(lambda: (run_state()[0] == WAITING or ENDED.fullmatch(run_state()[0]))
+               and not replaying(), "the end or a wait")
     time.sleep(BrowserSession.wait_pause)
     return run_state()
 

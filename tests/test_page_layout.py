@@ -93,6 +93,10 @@ class LegibleTest(unittest.TestCase, NarrowWindow):
         with opened_session(self) as session:
             session.type(b"5\n3.14\n")
             session.expect(session.shown(PROMPTS[2]))
+            # The strip is drawn once a frame, after the prompt.
+            wait_until(lambda: Browser.get().execute_script(
+                "return document.querySelector('#strip .skipped') !== null;"),
+                "the strip's skipped byte")
             colours = Browser.get().execute_script("""
                 var skipped = document.querySelector("#strip .skipped");
                 var style = getComputedStyle(skipped);

@@ -15,6 +15,7 @@ environment, it reads its own.
 """
 
 import os
+import re
 import time
 import unittest
 
@@ -113,21 +114,23 @@ class WebPageTest(unittest.TestCase):
                 self.assertTrue(element("copy-link").get_property("disabled"))
                 self.assertIn("yli 64 KiB", element("copy-result").text)
 
-    def test_ctrl_c_is_answered_while_a_long_line_is_read(self):
-        # The program reads 8 MB a buffer at a time, and the page takes its
-        # turn between them: Ctrl-C stops the run before the read is done.
-        size = 8_000_000
+    def test_ctrl_c_is_answered_while_a_line_without_end_is_read(self):
+        # The program reads a line a buffer at a time, and the page takes
+        # its turn between them: Ctrl-C stops the run while the int read
+        # is under way. The line has no end (the page hands its megabyte
+        # over again each time the read has taken it), so that the read is
+        # under way when the keys come on any machine; where the page took
+        # no turn during a read, the keys would never be answered.
         with self.session() as session:
-            paste("9" * size + "\n")
-            # Echoed once the int read has taken its first bytes.
-            session.expect(f" … (rivi on {size} tavua pitkä".encode())
+            Browser.get().execute_script(
+                "window.kyselyPage.enterWithoutEnd(new TextEncoder().encode(arguments[0]));",
+                "9" * 1_000_000)
             Browser.keys([("down", "Control"), ("press", "c"), ("up", "Control")])
             wait_until(lambda: session.status() == STOPPED, "the stop")
             row = Browser.get().execute_script("""
                 var row = document.querySelector("#reads tbody tr");
-                return [row.dataset.stopped, row.dataset.taken.length];""")
-            self.assertEqual(row[0], "yes")
-            self.assertLess((row[1] + 1) // 3, size)  # "39 39 …": three characters a byte
+                return [row.dataset.stopped, row.dataset.taken.slice(0, 6)];""")
+            self.assertEqual(row, ["yes", "39 39 "])
 
     def test_ctrl_d_in_a_line_hands_it_over_and_at_its_start_ends_the_input(self):
         with self.session() as session:
@@ -263,9 +266,16 @@ class WebPageTest(unittest.TestCase):
     @once
     def test_second_build_elsewhere_makes_the_same_zip(self):
         # Emscripten keeps its libraries in a cache of its own, which
-        # another user reads and does not lock.
-        with second_build(self, os.environ["DIALOGUE_PRESET"],
-                          {"EM_FROZEN_CACHE": "1"}) as (cpack_config, settings, packages):
+        # another user reads and does not lock. libstdc++ comes from a copy
+        # of this build's cache entry, as every build folder takes it (the
+        # test libstdcxx_reproducible builds it again).
+        entry = os.environ["DIALOGUE_LIBSTDCXX_ENTRY"]
+        with second_build(self, os.environ["DIALOGUE_PRESET"], {"EM_FROZEN_CACHE": "1"},
+                          cached=[entry] if entry else []) as (cpack_config, settings,
+                                                                packages, log):
+            if entry:
+                self.assertRegex(log, "libstdc[+][+] from the cache: .*/"
+                                 + re.escape(os.path.basename(entry)))
             again = make_package(cpack_config, packages, "ZIP", **settings)
             assert_same_release(self, package(), again)
 

@@ -41,14 +41,22 @@
   var statusLine = document.getElementById("status");
 
   // What the tests read: the bytes the program wrote in this run and how
-  // many runs have started; and an input path for bytes that no keyboard
-  // types.
+  // many runs have started; and input paths for bytes that no keyboard
+  // types, and for a line that never ends: its bytes handed over again
+  // each time the program has read them, so that its read is under way
+  // for as long as the run goes on, however fast the machine.
   var page = {
     output: [],
     runs: 0,
     enter: function (bytes) {
       if (running()) {
         handOver(run, new Uint8Array(bytes));
+      }
+    },
+    enterWithoutEnd: function (bytes) {
+      if (running()) {
+        run.withoutEnd = new Uint8Array(bytes);
+        handOver(run, run.withoutEnd);
       }
     },
     endInput: function () {
@@ -100,6 +108,7 @@
       library: kysely.chosenLibrary(),
       compared: null, // the input that the other library was run on
       otherWaited: false, // whether it asked for more than that input
+      withoutEnd: null, // the tests' line that never ends, if any
     };
     current.reads = new kysely.Reads(function (from, count) {
       return handedOver(current, from, count);
@@ -206,6 +215,9 @@
     var reader = current.reader;
     if (!reader) {
       return;
+    }
+    if (!hasInput(current) && current.withoutEnd) {
+      current.queue.push({ bytes: current.withoutEnd, echo: "" });
     }
     if (!hasInput(current)) {
       setStatus(STATUS.waiting);
