@@ -104,14 +104,27 @@ class Session:
     def fail(self, what):
         self.test.fail(f"{what}\nscreen so far: {self.screen!r}")
 
+    def _waits_for_input(self):
+        """Whether the program is known to wait for input, with all that
+        it wrote before on the screen; False where a transport cannot
+        tell."""
+        return False
+
     def expect(self, text):
-        """Waits until text is on the screen after what was matched before."""
+        """Waits until text is on the screen after what was matched before.
+        Where the transport tells that the program waits for input, a text
+        not on the screen then fails at once: it would never come."""
         deadline = time.monotonic() + Bound.seconds()
         while self.screen.find(text, self.seen) < 0:
             remaining = deadline - time.monotonic()
             if remaining <= 0:
                 self.fail(f"{text!r} did not appear {Bound.ran_out()}")
-            if not self._update(remaining):
+            if self._waits_for_input():
+                self._update(0)  # what it wrote before it began to wait
+                if self.screen.find(text, self.seen) < 0:
+                    self.fail(f"the program waits for input, but {text!r} is not on the screen")
+                break
+            if not self._update(min(remaining, 0.1)):
                 self.fail(f"output ended before {text!r} appeared")
         self.seen = self.screen.find(text, self.seen) + len(text)
 

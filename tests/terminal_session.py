@@ -1,12 +1,40 @@
 """The program on a Unix pseudo-terminal, run by pexpect, as a person runs
 it in a terminal."""
 
+import os
 import tempfile
 
 import pexpect
 
-from pipe_session import PexpectSession
 from program import command
+from session import Session
+
+
+class PexpectSession(Session):
+    """A session that pexpect runs: its screen is the bytes that the
+    program's output carries. Standard error goes to a file of its own."""
+
+    def __init__(self, test, child, stderr):
+        super().__init__(test, stderr)
+        self.child = child
+
+    def _update(self, timeout):
+        try:
+            self.screen += self.child.read_nonblocking(65536, timeout=max(timeout, 0))
+        except pexpect.TIMEOUT:
+            pass
+        except pexpect.EOF:
+            return False
+        return True
+
+    @staticmethod
+    def _standard_error_to(stderr):
+        """preexec_fn for the child: its standard error to the file, a
+        tempfile.NamedTemporaryFile, opened by name, since pexpect closes
+        the parent's other files in the child before it calls this."""
+        def redirect():
+            os.dup2(os.open(stderr.name, os.O_WRONLY), 2)
+        return redirect
 
 
 class TerminalSession(PexpectSession):
