@@ -154,20 +154,19 @@
           shown = key;
         }
         if (key !== LINK_KEY && key !== LIBRARY_KEY) {
-          problem = "siinä on tuntematon nimi ”" + shown + "” (ennen =-merkkiä); sivu " +
+          problem = "siinä on tuntematon nimi ”" + shown + "” (ennen =‑merkkiä); sivu " +
             "ymmärtää vain nimet ”" + LINK_KEY + "” ja ”" + LIBRARY_KEY + "”";
           return;
         }
         if (equals < 0) {
-          problem = "kohdasta ”" + shown + "” puuttuu =-merkki ja arvo";
+          problem = "kohdasta ”" + shown + "” puuttuu =‑merkki ja arvo";
           return;
         }
         var value;
         try {
           value = decodeURIComponent(pair.slice(equals + 1));
         } catch (error) {
-          problem = "sen loppuosa on vioittunut, eikä sitä voi purkaa tekstiksi " +
-            "(se ei ole prosenttikoodattua UTF-8-tekstiä)";
+          problem = "sen loppuosa ei ole prosenttikoodattua UTF‑8‑tekstiä";
           return;
         }
         if (key === LINK_KEY) {
@@ -184,8 +183,8 @@
     }
     if (problem !== null) {
       linkProblem.textContent = "Linkki on rikki: " + problem +
-        ". Ohjelma käynnistyi ilman syötettä, oletuskirjastolla (" +
-        kysely.libraryName(kysely.DEFAULT_LIBRARY) + ").";
+        ". Ohjelma käynnistyi oletuskirjastolla (" +
+        kysely.libraryName(kysely.DEFAULT_LIBRARY) + "), eikä sivu kirjoittanut sille mitään.";
       linkProblem.hidden = false;
       return link;
     }
@@ -217,7 +216,7 @@
       runLink.focus();
       runLink.select();
       copyResult.textContent = "Selain ei sallinut kopiointia: linkki on nyt valittuna, " +
-        "kopioi se itse (Ctrl-C).";
+        "kopioi se itse (Ctrl‑C).";
     };
     if (navigator.clipboard && navigator.clipboard.writeText) {
       navigator.clipboard.writeText(runLink.value).then(done, byHand);

@@ -207,7 +207,7 @@
     }
     cell(row, "waited", WAITED_WORDS[read.asked]);
     if (read.stopped) {
-      cell(row, "state", "lukeminen keskeytettiin (Ctrl-C)");
+      cell(row, "state", "lukeminen keskeytettiin (Ctrl‑C)");
     } else {
       cell(row, "state", bits.length
         ? bits.map(function (bit) { return STATE_NAMES[bit]; }).join(" ")
