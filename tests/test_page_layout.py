@@ -324,7 +324,7 @@ class PhoneTest(unittest.TestCase):
                      for node in nodes if not node.get("ignored")}
             for role, name in (("log", "Ohjelman tuloste ja annetut rivit"),
                                ("status", None),
-                               ("textbox", "Syöterivi: kirjoita vastaus ja paina Enter"),
+                               ("textbox", "Syöterivi: kirjoita syöte ja paina Enter"),
                                ("button", "Päätä syöte (Ctrl-D)"),
                                ("button", "Keskeytä (Ctrl-C)")):
                 with self.subTest(role=role, name=name):
