@@ -276,7 +276,7 @@
   }
 
   kysely.DEFAULT_LIBRARY = DEFAULT;
-  kysely.libraryName = function (value) { return library(value).name; };
+  kysely.libraryNameElement = function (value) { return nameOf(library(value)); };
   kysely.libraryScript = function (value) { return library(value).script; };
   kysely.LIBRARY_VALUES = LIBRARIES.map(function (entry) { return entry.value; });
   kysely.libraryKnown = function (value) { return library(value) !== null; };

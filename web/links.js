@@ -128,6 +128,16 @@
     linkProblem.textContent = "";
   }
 
+  // A name that no line breaks inside, as Firefox would after a "+".
+  function word(text) {
+    var element = document.createElement("span");
+    element.className = "word";
+    element.textContent = text;
+    return element;
+  }
+
+  // The problem of a broken link is a text, or a list of texts and
+  // elements.
   function linkInput() {
     var fragment = location.hash.replace(/^#/, "");
     clearLinkProblem();
@@ -174,17 +184,20 @@
         } else if (kysely.libraryKnown(value)) {
           chosen = value;
         } else {
-          problem = "siinä on tuntematon kirjasto ”" + value + "”; sivu tuntee vain " +
-            "kirjastot " + kysely.LIBRARY_VALUES.map(function (known) {
-              return "”" + known + "” (" + kysely.libraryName(known) + ")";
-            }).join(" ja ");
+          problem = ["siinä on tuntematon kirjasto ”" + value + "”; sivu tuntee vain kirjastot "];
+          kysely.LIBRARY_VALUES.forEach(function (known, index) {
+            problem.push(index > 0 ? " ja " : "", word("”" + known + "”"), " (",
+              kysely.libraryNameElement(known), ")");
+          });
         }
       });
     }
     if (problem !== null) {
-      linkProblem.textContent = "Linkki on rikki: " + problem +
-        ". Ohjelma käynnistyi oletuskirjastolla (" +
-        kysely.libraryName(kysely.DEFAULT_LIBRARY) + "), eikä sivu kirjoittanut sille mitään.";
+      ["Linkki on rikki: "].concat(problem, [". Ohjelma käynnistyi oletuskirjastolla (",
+        kysely.libraryNameElement(kysely.DEFAULT_LIBRARY),
+        "), eikä sivu kirjoittanut sille mitään."]).forEach(function (part) {
+        linkProblem.appendChild(typeof part === "string" ? document.createTextNode(part) : part);
+      });
       linkProblem.hidden = false;
       return link;
     }
