@@ -37,7 +37,7 @@ from session import PolledSession
 WAITING = "Ohjelma odottaa syötettä. Kirjoita rivi ja paina Enter."
 AGAIN = ("Kirjoita rivi ja paina Enter, niin ohjelma käynnistyy uudelleen ja rivistä tulee sen "
          "ensimmäinen vastaus.")
-STOPPED = "Ohjelma keskeytettiin (Ctrl-C). " + AGAIN
+STOPPED = "Ohjelma keskeytettiin (Ctrl\u2011C). " + AGAIN
 ENDED = re.compile(r"Ohjelma päättyi \(paluuarvo (\d+)\)\. " + re.escape(AGAIN))
 
 # The console's screen: the transcript, what the program wrote and the

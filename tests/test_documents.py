@@ -13,13 +13,18 @@ checked: the sentence byte for byte, and the wait through pipes, as in the
 waits_pipe test.
 """
 
+import os
+import re
+import signal
+import subprocess
 import unittest
 
 import roff
-from documents import FLOAT_TABLES, code_blocks, float_table_rows, markdown_tables, read
+from documents import (FLOAT_TABLES, code_blocks, float_table_rows, markdown_prose,
+                       markdown_tables, read)
 from pipe_session import PipeSession
-from program import (PROMPTS, expected_output, newline, run_batch, run_tests,
-                     standard_library)
+from program import (ENDS_WITHIN, PROMPTS, command, expected_output, newline, run_batch,
+                     run_tests, standard_library)
 
 ECHO_START = "Luvut olivat "
 
@@ -31,6 +36,39 @@ DOCUMENTS = {
     "man/kysely.1": ("man", ("waits for Enter", "ends without waiting")),
     "man/fi/kysely.1": ("man", ("jää odottamaan Enter-painallusta", "päättyy odottamatta")),
 }
+
+
+# What each document says a closed pipe does, in its own words: a closed
+# pipe of standard output ends the program by SIGPIPE, and the status that
+# the shell then shows; a closed pipe of standard input is the end of
+# input, and the status then. Each pattern reads one sentence, the status
+# its group.
+CLOSED_PIPES = {
+    "README.md": (r"If the pipe of its standard output is closed\b[^.]*SIGPIPE[^.]*"
+                  r"the shell shows (\d+)\.",
+                  r"If the pipe of its standard input is closed\b[^.]*the status is (\d+)\."),
+    "README.fi.md": (r"Jos vakiotulosteen putki suljetaan\b[^.]*SIGPIPE[^.]*"
+                     r"paluuarvoksi (\d+)\b",
+                     r"Jos vakiosyötteen putki suljetaan\b[^.]*paluuarvo on (\d+)\."),
+    "man/kysely.1": (r"If the pipe of standard output is closed\b[^.]*SIGPIPE[^.]*"
+                     r"the shell shows (\d+)\.",
+                     r"If the pipe of standard input is closed\b[^.]*the status is (\d+)\."),
+    "man/fi/kysely.1": (r"Jos vakiotulosteen putki suljetaan\b[^.]*SIGPIPE[^.]*"
+                        r"paluuarvoksi (\d+)\.",
+                        r"Jos vakiosyötteen putki suljetaan\b[^.]*paluuarvo on (\d+)\."),
+}
+
+
+def prose_of(path):
+    """A document's running text, its lines joined by single spaces."""
+    text = markdown_prose(path) if DOCUMENTS[path][0] == "markdown" else roff.prose(read(path))
+    return " ".join(text.split())
+
+
+def shell_status(returncode):
+    """A status as a POSIX shell shows it: 128 and the signal's number for
+    a program that a signal ended."""
+    return 128 - returncode if returncode < 0 else returncode
 
 
 class Example:
@@ -122,6 +160,42 @@ class FloatTableTest(unittest.TestCase):
                     self.assertEqual(result.stdout,
                                      expected_output("5", floating, character.encode()))
                     self.assertEqual(result.returncode, 0)
+
+
+class ClosedPipeTest(unittest.TestCase):
+    """What each document says of closed pipes, against the program with
+    its standard output a pipe that nobody reads any more (… | kysely |
+    true) and with its standard input a pipe closed with nothing written
+    (true | kysely)."""
+
+    def test_closed_pipes_end_the_program_as_the_documents_say(self):
+        if os.environ.get("DIALOGUE_CONSOLE") == "windows":
+            self.skipTest("Windows has no SIGPIPE: a write to a closed pipe fails")
+        reader, writer = os.pipe()
+        os.close(reader)
+        try:
+            process = subprocess.Popen(command(), stdin=subprocess.PIPE, stdout=writer,
+                                       stderr=subprocess.DEVNULL)
+        finally:
+            os.close(writer)
+        try:
+            process.communicate(b"5\n3.14\nx\n\n", timeout=ENDS_WITHIN)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+            self.fail(f"the program did not end within {ENDS_WITHIN} s")
+        self.assertEqual(process.returncode, -signal.SIGPIPE, "not ended by SIGPIPE")
+        no_input = run_batch(b"")
+        self.assertEqual(no_input.stdout, expected_output("0", "0", b"?"))
+        statuses = (shell_status(process.returncode), no_input.returncode)
+        for path, patterns in CLOSED_PIPES.items():
+            text = prose_of(path)
+            for pattern, status, pipe in zip(patterns, statuses, ("output", "input")):
+                with self.subTest(path, pipe=pipe):
+                    said = re.search(pattern, text)
+                    self.assertIsNotNone(said, f"{path} says nothing of a closed {pipe} "
+                                         f"pipe in the words {pattern!r}")
+                    self.assertEqual(int(said.group(1)), status)
 
 
 class DocumentTest(unittest.TestCase):

@@ -48,7 +48,7 @@ PRESET = os.environ.get("DIALOGUE_PRESET", "")
 MAX_SIZE = int(os.environ.get("DIALOGUE_MAX_SIZE") or 0)
 ROLES_OF_EVERY_PACKAGE = ("program", "README", "Finnish README", "license", "changelog")
 # What the Windows launcher, kysely.cmd, says once the program has ended.
-LAUNCHER_LINE = b"Ohjelma loppui (paluuarvo %d). Sulje ikkuna painamalla Enter."
+LAUNCHER_LINE = b"Ohjelman paluuarvo oli %d. Sulje ikkuna painamalla esimerkiksi Enter."
 
 
 def debian_control_field(name):

@@ -16,9 +16,9 @@ import os
 import re
 import unittest
 
-from browser import Browser, BrowserSession
-from page import (NarrowWindow, element, opened_session, paste, reads, skip_unless, statement_id,
-                  unpack, wait_until)
+from browser import STOPPED, WAITING, Browser, BrowserSession
+from page import (NarrowWindow, element, opened_session, page_url, paste, reads, skip_unless,
+                  statement_id, unpack, wait_until)
 from program import PROMPTS, echo_sentence, expected_output, run_tests
 
 
@@ -69,12 +69,22 @@ class LegibleTest(unittest.TestCase, NarrowWindow):
     readable, and while a read waits its statement in view beside the
     line."""
 
-    # 1280 px at 150 % zoom lays the page out 853 px wide.
-    WIDTHS = (360, 768, 853, 1024, 1100)
+    # 1280 px at 150 % zoom lays the page out 853 px wide; 320 px is the
+    # narrowest phone.
+    WIDTHS = (320, 360, 768, 853, 1024, 1100)
     RUNS = {"3.5, x": b"3.5\nx\n\n", "a": b"a\n", "120 bytes never read": b"a" + b"x" * 120 + b"\n"}
+    # The texts that only a stopped run and a broken link show.
+    BROKEN_LINK = "syote=%C3%28"
 
     def test_no_word_broken_and_nothing_wider_than_the_window(self):
         driver = Browser.get()
+
+        def assert_legible():
+            self.assertEqual(driver.execute_script(BROKEN_WORDS_SCRIPT), [])
+            self.assertLessEqual(driver.execute_script(
+                "return document.documentElement.scrollWidth;"),
+                driver.execute_script("return window.innerWidth;"))
+
         try:
             for width in self.WIDTHS:
                 self.narrow(width, 800)
@@ -82,10 +92,19 @@ class LegibleTest(unittest.TestCase, NarrowWindow):
                     with self.subTest(width=width, run=name), opened_session(self) as session:
                         session.type(typed)
                         session.assert_ends()
-                        self.assertEqual(driver.execute_script(BROKEN_WORDS_SCRIPT), [])
-                        self.assertLessEqual(driver.execute_script(
-                            "return document.documentElement.scrollWidth;"),
-                            driver.execute_script("return window.innerWidth;"))
+                        assert_legible()
+                with self.subTest(width=width, run="Ctrl-C"), opened_session(self) as session:
+                    session.type(b"5\n")
+                    session.expect(session.shown(PROMPTS[1]))
+                    session.type(b"\x03")
+                    wait_until(lambda: session.status() == STOPPED, "the stop")
+                    assert_legible()
+                with self.subTest(width=width, run="a broken link"):
+                    Browser.open("about:blank")
+                    Browser.open(page_url(self.BROKEN_LINK))
+                    wait_until(lambda: element("status").text == WAITING, "the first wait")
+                    self.assertTrue(element("link-problem").is_displayed())
+                    assert_legible()
         finally:
             self.widen()
 
@@ -309,7 +328,7 @@ class PhoneTest(unittest.TestCase):
                      for node in nodes if not node.get("ignored")}
             for role, name in (("log", "Ohjelman tuloste ja annetut rivit"),
                                ("status", None),
-                               ("textbox", "Syöterivi: kirjoita vastaus ja paina Enter"),
+                               ("textbox", "Syöterivi: kirjoita syöte ja paina Enter"),
                                ("button", "Päätä syöte (Ctrl-D)"),
                                ("button", "Keskeytä (Ctrl-C)")):
                 with self.subTest(role=role, name=name):

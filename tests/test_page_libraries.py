@@ -134,7 +134,7 @@ class LibrariesTest(unittest.TestCase):
         # What the line says of it: the name as typed, not percent-encoded.
         for fragment, said in (("syote=5%0A&kirjasto=msvc", "”msvc”"),
                                ("sy%C3%B6te=5%0A", "”syöte”"),
-                               ("kirjasto", "=-merkki")):
+                               ("kirjasto", "=\u2011merkki")):
             with self.subTest(fragment=fragment):
                 Browser.open("about:blank")
                 Browser.open(page_url(fragment))

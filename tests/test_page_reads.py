@@ -10,6 +10,7 @@ build found them in src/main.cpp.
 Run with the others by test_web_page.py, or alone with its environment.
 """
 
+import re
 import unittest
 
 from browser import ENDED, STOPPED, WAITING, Browser
@@ -224,19 +225,56 @@ class ReadsInWordsTest(TableOfReads, unittest.TestCase):
     at once, what waited, a stopped read, a UTF-8 letter's bytes; and the
     console's terminal keys that it shows."""
 
-    def test_the_reads_after_a_failed_read_say_that_they_returned_at_once(self):
-        with self.session() as session:
-            session.type(b"a\n")
-            session.assert_ends()
-            self.assertEqual([row[4] for row in self.rows()], [None] + ["yes"] * (read_count() - 1))
-            self.assertNotIn("palasi heti", " ".join(row_texts(1)))
-            for index in range(2, read_count() + 1):
-                self.assertIn("palasi heti, koska syötevirta oli jo virhetilassa",
-                              row_texts(index)[1], f"read {index}")
-            # The page's own text says why, beside the table.
-            explained = " ".join(element("explanations").get_property("textContent").split())
-            for words in ("failbit", "eofbit", "badbit", "palaa heti ottamatta mitään"):
-                self.assertIn(words, explained)
+    # Typed, each part once the program waits: the first read's state, and
+    # then every later read returns at once. After 5 and the end of input
+    # the stream holds eofbit alone: it is not good, yet not in its fail
+    # state, so the words say only that the state was not good.
+    RETURNED_AT_ONCE = {
+        "a letter for the int": ([b"a\n"], "fail"),
+        "5 and the end of input": ([b"5\x04", b"\x04"], "eof"),
+    }
+
+    def test_the_reads_after_a_stream_that_is_not_good_say_that_they_returned_at_once(self):
+        for name, (parts, state) in self.RETURNED_AT_ONCE.items():
+            with self.subTest(name), self.session() as session:
+                for part in parts:
+                    wait_until(lambda: session.status() == WAITING, "a wait")
+                    session.type(part)
+                session.assert_ends()
+                self.assertEqual(self.rows()[0][2], state)
+                self.assertEqual([row[4] for row in self.rows()],
+                                 [None] + ["yes"] * (read_count() - 1))
+                self.assertNotIn("palasi heti", " ".join(row_texts(1)))
+                for index in range(2, read_count() + 1):
+                    said = row_texts(index)[1]
+                    self.assertIn("palasi heti, koska syötevirran tila ei ollut kunnossa (good)",
+                                  said, f"read {index}")
+                    # The fail state is failbit, which eofbit alone is not.
+                    self.assertNotIn("virhetila", said, f"read {index}")
+        # The page's own text says why, beside the table.
+        explained = " ".join(element("explanations").get_property("textContent").split())
+        for words in ("failbit", "eofbit", "badbit", "palaa heti ottamatta mitään"):
+            self.assertIn(words, explained)
+
+    def test_the_opening_paragraph_tells_of_the_closing_reads_of_an_ordinary_run(self):
+        # What the paragraph above the console says of the two get() calls
+        # holds for an ordinary run, not for 5 and 3,14, whose first get()
+        # takes the 1 and whose second takes the 4 at once: the paragraph
+        # says of which run it tells.
+        claim = ("ensimmäinen kutsu ottaa viimeisen vastauksen rivinvaihdon, ja toinen jää "
+                 "odottamaan")
+        for lines, holds in ((["5", "3.14", "x", ""], True), (["5", "3,14"], False)):
+            with self.subTest(lines=lines), self.session() as session:
+                for line in lines:
+                    wait_until(lambda: session.status() == WAITING, "a wait")
+                    session.type(line.encode() + b"\n")
+                session.assert_ends()
+                first, second = self.rows()[read_count() - 2:]
+                self.assertEqual(first[1] == hex_bytes(b"\n") and second[3] == "yes", holds)
+        intro = " ".join(element("intro").text.split())
+        said = [sentence for sentence in re.split(r"(?<=\.) ", intro) if claim in sentence]
+        self.assertEqual(len(said), 1, intro)
+        self.assertTrue(said[0].startswith("Tavallisessa ajossa "), said[0])
 
     def test_pasted_lines_were_ready_for_their_reads(self):
         # A terminal hands over one line to each read: the first read

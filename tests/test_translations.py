@@ -27,6 +27,9 @@ ENGLISH = ("man/kysely.1", "README.md")
 FINNISH = ("man/fi/kysely.1", "README.fi.md")
 EXCEPTIONS = "po/fi-spelling-exceptions.txt"
 CODING = '.\\" -*- coding: UTF-8 -*-\n'
+# The man macros' indent of a section's text and of a tagged paragraph's
+# text after its tag, in columns.
+TAG_INDENT = 7
 
 
 def po_statistics(path):
@@ -164,20 +167,49 @@ class TranslationTest(unittest.TestCase):
                          "keys of man/fi/kysely.1 with a hyphen: write them Ctrl\\-D")
         self.assertTrue(page.startswith(CODING), f"man/fi/kysely.1 starts with {CODING!r}, "
                         "so that preconv and man read it as UTF-8")
+        for width in (80, 60):
+            with self.subTest(width=width):
+                broken = [line for line in self.rendered(page, width)
+                          if re.search(r"[^\W\d_][-\u2010]$", line)]
+                self.assertEqual(broken, [], "words broken across lines")
+
+    def test_finnish_manual_page_is_flush_left(self):
+        # Justified, a line of long Finnish words that may not be
+        # hyphenated has wide gaps: between two words of the text there is
+        # one space, or two after a sentence's end, as groff sets it. The
+        # examples keep their own spaces, and a tagged paragraph's text
+        # begins at its indent, after the tag.
+        page = read("man/fi/kysely.1")
+        examples = {line.strip() for _, block in roff.example_blocks(roff.lines_of(page))
+                    for line in block}
+        for width in (80, 60):
+            with self.subTest(width=width):
+                lines = self.rendered(page, width)
+                gapped = []
+                for line in lines[1:-1]:  # the header and footer are spaced out
+                    if line.strip() in examples:
+                        continue
+                    for gap in re.finditer(r"(\S+)( {2,})(?=\S)", line):
+                        sentence_end = (len(gap.group(2)) == 2 and
+                                        re.search(r"[.!?][)\]\"'’”*]*$", gap.group(1)))
+                        tag = (gap.end() == 2 * TAG_INDENT and
+                               re.match(rf" {{{TAG_INDENT}}}\S", line[:gap.start() + 1]))
+                        if not (sentence_end or tag):
+                            gapped.append(line)
+                self.assertEqual(gapped, [], "lines with the gaps of justified text")
+
+    def rendered(self, page, width):
+        """A manual page as man renders it for a terminal of that width, as
+        plain text, a line each; skips the test without groff."""
         groff = shutil.which("groff")
         if not groff:
             self.skipTest("groff not found (Debian package groff-base)")
-        for width in (80, 60):
-            with self.subTest(width=width):
-                # As man renders it for a terminal of that width, as plain text.
-                rendered = subprocess.run([groff, "-k", "-man", "-Tutf8", f"-rLL={width}n",
-                                           "-P-cbou"], input=page.encode(), capture_output=True,
-                                          timeout=60)
-                self.assertEqual(rendered.returncode, 0, rendered.stderr)
-                lines = rendered.stdout.decode().splitlines()
-                self.assertGreater(len(lines), 50)
-                broken = [line for line in lines if re.search(r"[^\W\d_][-\u2010]$", line)]
-                self.assertEqual(broken, [], "words broken across lines")
+        rendered = subprocess.run([groff, "-k", "-man", "-Tutf8", f"-rLL={width}n", "-P-cbou"],
+                                  input=page.encode(), capture_output=True, timeout=60)
+        self.assertEqual(rendered.returncode, 0, rendered.stderr)
+        lines = rendered.stdout.decode().splitlines()
+        self.assertGreater(len(lines), 50)
+        return lines
 
     def test_voikko_knows_every_finnish_word(self):
         exceptions = spelling_exceptions()

@@ -170,12 +170,13 @@
       .forEach(function (name) { report.removeAttribute(name); });
   }
 
-  // A library's name, never broken after its "+" (Firefox would).
-  function nameOf(entry, capital) {
+  // A library's name, never broken after its "+" (Firefox would). It
+  // begins with a command's name in lower case (g++, clang), so a sentence
+  // never begins with it.
+  function nameOf(entry) {
     var name = document.createElement("span");
     name.className = "word";
-    name.textContent = capital ? entry.name.charAt(0).toUpperCase() + entry.name.slice(1)
-      : entry.name;
+    name.textContent = entry.name;
     return name;
   }
 
@@ -231,13 +232,13 @@
       }
       var heading = document.createElement("p");
       if (same) {
-        said(heading, [nameOf(theirs, true), " tulostaisi näistä riveistä saman lauseen."]);
+        said(heading, ["Vertailu: ", nameOf(theirs), " tulostaisi näistä riveistä saman lauseen."]);
         report.appendChild(heading);
       } else {
-        said(heading, [nameOf(theirs, true), result.waited
-          ? " lukee nämä rivit toisin: se jäisi odottamaan lisää syötettä ennen kuin " +
-            "tulostaa lauseensa. Jos syöte päätettäisiin tähän (Ctrl‑D), lauseet olisivat:"
-          : " lukee nämä rivit toisin, joten lause on erilainen:"]);
+        said(heading, ["Vertailu: ", nameOf(theirs), result.waited
+          ? " lukisi nämä rivit toisin: se jäisi odottamaan lisää syötettä ennen kuin " +
+            "tulostaisi lauseensa. Jos syöte päätettäisiin tähän (Ctrl‑D), lauseet olisivat:"
+          : " lukisi nämä rivit toisin, ja sen lause olisi erilainen:"]);
         var list = document.createElement("ul");
         list.appendChild(sentenceLine(mine, sentence, ", tämä ajo"));
         list.appendChild(sentenceLine(theirs, result.sentence === null
@@ -275,7 +276,7 @@
   }
 
   kysely.DEFAULT_LIBRARY = DEFAULT;
-  kysely.libraryName = function (value) { return library(value).name; };
+  kysely.libraryNameElement = function (value) { return nameOf(library(value)); };
   kysely.libraryScript = function (value) { return library(value).script; };
   kysely.LIBRARY_VALUES = LIBRARIES.map(function (entry) { return entry.value; });
   kysely.libraryKnown = function (value) { return library(value) !== null; };

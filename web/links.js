@@ -128,6 +128,16 @@
     linkProblem.textContent = "";
   }
 
+  // A name that no line breaks inside, as Firefox would after a "+".
+  function word(text) {
+    var element = document.createElement("span");
+    element.className = "word";
+    element.textContent = text;
+    return element;
+  }
+
+  // The problem of a broken link is a text, or a list of texts and
+  // elements.
   function linkInput() {
     var fragment = location.hash.replace(/^#/, "");
     clearLinkProblem();
@@ -154,20 +164,19 @@
           shown = key;
         }
         if (key !== LINK_KEY && key !== LIBRARY_KEY) {
-          problem = "siinä on tuntematon nimi ”" + shown + "” (ennen =-merkkiä); sivu " +
+          problem = "siinä on tuntematon nimi ”" + shown + "” (ennen =‑merkkiä); sivu " +
             "ymmärtää vain nimet ”" + LINK_KEY + "” ja ”" + LIBRARY_KEY + "”";
           return;
         }
         if (equals < 0) {
-          problem = "kohdasta ”" + shown + "” puuttuu =-merkki ja arvo";
+          problem = "kohdasta ”" + shown + "” puuttuu =‑merkki ja arvo";
           return;
         }
         var value;
         try {
           value = decodeURIComponent(pair.slice(equals + 1));
         } catch (error) {
-          problem = "sen loppuosa on vioittunut, eikä sitä voi purkaa tekstiksi " +
-            "(se ei ole prosenttikoodattua UTF-8-tekstiä)";
+          problem = "sen loppuosa ei ole prosenttikoodattua UTF‑8‑tekstiä";
           return;
         }
         if (key === LINK_KEY) {
@@ -175,17 +184,20 @@
         } else if (kysely.libraryKnown(value)) {
           chosen = value;
         } else {
-          problem = "siinä on tuntematon kirjasto ”" + value + "”; sivu tuntee vain " +
-            "kirjastot " + kysely.LIBRARY_VALUES.map(function (known) {
-              return "”" + known + "” (" + kysely.libraryName(known) + ")";
-            }).join(" ja ");
+          problem = ["siinä on tuntematon kirjasto ”" + value + "”; sivu tuntee vain kirjastot "];
+          kysely.LIBRARY_VALUES.forEach(function (known, index) {
+            problem.push(index > 0 ? " ja " : "", word("”" + known + "”"), " (",
+              kysely.libraryNameElement(known), ")");
+          });
         }
       });
     }
     if (problem !== null) {
-      linkProblem.textContent = "Linkki on rikki: " + problem +
-        ". Ohjelma käynnistyi ilman syötettä, oletuskirjastolla (" +
-        kysely.libraryName(kysely.DEFAULT_LIBRARY) + ").";
+      ["Linkki on rikki: "].concat(problem, [". Ohjelma käynnistyi oletuskirjastolla (",
+        kysely.libraryNameElement(kysely.DEFAULT_LIBRARY),
+        "), eikä sivu kirjoittanut sille mitään."]).forEach(function (part) {
+        linkProblem.appendChild(typeof part === "string" ? document.createTextNode(part) : part);
+      });
       linkProblem.hidden = false;
       return link;
     }
@@ -217,7 +229,7 @@
       runLink.focus();
       runLink.select();
       copyResult.textContent = "Selain ei sallinut kopiointia: linkki on nyt valittuna, " +
-        "kopioi se itse (Ctrl-C).";
+        "kopioi se itse (Ctrl‑C).";
     };
     if (navigator.clipboard && navigator.clipboard.writeText) {
       navigator.clipboard.writeText(runLink.value).then(done, byHand);

@@ -23,10 +23,12 @@
   var STATUS = {
     running: "Ohjelma on käynnissä.",
     waiting: "Ohjelma odottaa syötettä. Kirjoita rivi ja paina Enter.",
-    stopped: "Ohjelma keskeytettiin (Ctrl-C). " + AGAIN,
+    stopped: "Ohjelma keskeytettiin (Ctrl‑C). " + AGAIN,
     crashed: "Ohjelma kaatui. Virhe:",
-    notLoaded: "Ohjelma ei latautunut: tiedosto puuttuu tai on rikki:",
   };
+  function notLoaded(script) {
+    return "Ohjelma ei latautunut: tiedosto " + script + " puuttuu tai on rikki.";
+  }
   function ended(status) {
     return "Ohjelma päättyi (paluuarvo " + status + "). " + AGAIN;
   }
@@ -126,7 +128,7 @@
     // its create function returns the instance itself, ready to run.
     var loading = kysely.loadLibrary(current.library);
     loading.catch(function (error) {
-      finish(current, STATUS.notLoaded + " " + kysely.libraryScript(current.library) + ".");
+      finish(current, notLoaded(kysely.libraryScript(current.library)));
     });
     loading.then(function (create) {
       return create({

@@ -178,8 +178,10 @@
       cell(row, "skipped", bytesElement(read.taken.slice(0, skipped)));
     }
     if (!read.begun) {
-      cell(row, "taken", "ei mitään: palasi heti, koska syötevirta oli jo " +
-        "virhetilassa (tila ei ollut good)");
+      // The state before it may be eofbit alone (a number that ended at
+      // the end of input): not good, yet no fail state.
+      cell(row, "taken", "ei mitään: palasi heti, koska syötevirran tila ei " +
+        "ollut kunnossa (good)");
     } else if (takenLength === 0) {
       cell(row, "taken", "ei mitään");
     } else {
@@ -205,7 +207,7 @@
     }
     cell(row, "waited", WAITED_WORDS[read.asked]);
     if (read.stopped) {
-      cell(row, "state", "lukeminen keskeytettiin (Ctrl-C)");
+      cell(row, "state", "lukeminen keskeytettiin (Ctrl‑C)");
     } else {
       cell(row, "state", bits.length
         ? bits.map(function (bit) { return STATE_NAMES[bit]; }).join(" ")
