@@ -175,10 +175,9 @@ foreach(folder include libsupc++)
         make DESTDIR=${built} gxx_include_dir=/include install-data)
 endforeach()
 
-# The cache entry: written beside it under a name of its own, then given
-# its name at once, so that an entry is whole or not there, whatever
-# stops a build, and a build beside this one keeps the entry it made
-# first.
+# The cache entry: written beside its place under a name of its own, then
+# given its name at once, so that an entry is whole or not there, whatever
+# stops a build; of two builds at once, the first to finish makes it.
 if(ENTRY)
     get_filename_component(cache_folder ${ENTRY} DIRECTORY)
     file(MAKE_DIRECTORY ${cache_folder})
