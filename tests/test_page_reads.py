@@ -256,6 +256,30 @@ class ReadsInWordsTest(TableOfReads, unittest.TestCase):
         for words in ("failbit", "eofbit", "badbit", "palaa heti ottamatta mitään"):
             self.assertIn(words, explained)
 
+    # Typed, each part once the program waits, and the reads whose
+    # variable kept its starting value because the input ended while they
+    # skipped white space. A letter for the int is a failed conversion,
+    # which stores 0: no such note.
+    ENDED_BEFORE_THE_ANSWER = {
+        "Ctrl-D at the first prompt": ([b"\x04"], {1}),
+        "5, 3.14 and Ctrl-D": ([b"5\n", b"3.14\n", b"\x04"], {3}),
+        "a letter for the int": ([b"a\n"], set()),
+    }
+
+    def test_a_read_that_met_the_end_of_input_before_its_answer_stored_nothing(self):
+        note = "(alkuarvo: syöte loppui ennen vastausta, eikä lukeminen tallentanut mitään)"
+        for name, (parts, noted) in self.ENDED_BEFORE_THE_ANSWER.items():
+            with self.subTest(name), self.session() as session:
+                for part in parts:
+                    wait_until(lambda: session.status() == WAITING, "a wait")
+                    session.type(part)
+                session.assert_ends()
+                self.assertEqual({index for index in range(1, read_count() + 1)
+                                  if note in row_texts(index)[3]}, noted)
+        explained = " ".join(element("explanations").get_property("textContent").split())
+        self.assertIn("Jos lukeminen palasi heti tai syöte loppui ennen vastausta, se ei "
+                      "tallentanut mitään: sarakkeessa on muuttujan alkuarvo.", explained)
+
     def test_the_opening_paragraph_tells_of_the_closing_reads_of_an_ordinary_run(self):
         # What the paragraph above the console says of the two get() calls
         # holds for an ordinary run, not for 5 and 3,14, whose first get()

@@ -200,6 +200,13 @@
       cell(row, "stored", "–");
     } else if (stored && !read.begun) {
       cell(row, "stored", bytesElement(stored), "(alkuarvo: lukeminen ei tallentanut mitään)");
+    } else if (stored && takenLength === 0 && read.looked < 0) {
+      // The end of input met while skipping white space: the sentry
+      // failed, no conversion ran, and the variable kept its value. (A
+      // number read that met a byte it could not take is a failed
+      // conversion, which stores 0 itself.)
+      cell(row, "stored", bytesElement(stored),
+        "(alkuarvo: syöte loppui ennen vastausta, eikä lukeminen tallentanut mitään)");
     } else if (stored) {
       cell(row, "stored", bytesElement(stored));
     } else {
