@@ -311,7 +311,7 @@ class ReadsInWordsTest(TableOfReads, unittest.TestCase):
             session.assert_waiting()
             self.assertEqual([row[3] for row in self.rows()[:last - 1]],
                              ["yes", "ready", "ready", "no"])
-            self.assertEqual(row_texts(2)[4], "ei: rivi oli jo annettu")
+            self.assertEqual(row_texts(2)[4], "ei (rivi oli jo annettu)")
             session.type(b"\n")
             session.assert_ends()
             self.assertEqual(self.rows()[last - 1][3], "yes")

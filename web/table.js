@@ -14,7 +14,7 @@
   var STATE_BITS = [[4, "fail"], [2, "eof"], [1, "bad"]]; // in <ios> order below
   var STATE_NAMES = { fail: "failbit", eof: "eofbit", bad: "badbit" };
   var WAITED = ["no", "ready", "yes"];
-  var WAITED_WORDS = ["ei", "ei: rivi oli jo annettu", "kyllä"];
+  var WAITED_WORDS = ["ei", "ei (rivi oli jo annettu)", "kyllä"];
   // The colours of page.css, .colour-1 to .colour-8, one a read in turn;
   // a ninth read has the first one's colour again, and its own number.
   var COLOURS = 8;
@@ -180,7 +180,7 @@
     if (!read.begun) {
       // The state before it may be eofbit alone (a number that ended at
       // the end of input): not good, yet no fail state.
-      cell(row, "taken", "ei mitään: palasi heti, koska syötevirran tila ei " +
+      cell(row, "taken", "ei mitään – palasi heti, koska syötevirran tila ei " +
         "ollut kunnossa (good)");
     } else if (takenLength === 0) {
       cell(row, "taken", "ei mitään");
