@@ -43,6 +43,12 @@ def names():
             function (option) { return [option.value, option.dataset.name]; });"""))
 
 
+def with_library(name):
+    """A library's name as the program that reads with it is said:
+    "clangin kirjastolla libc++ 13"."""
+    return name.replace(" kirjasto ", " kirjastolla ")
+
+
 class LibrariesTest(unittest.TestCase):
     """The choice of library and the other library's sentence."""
 
@@ -84,8 +90,8 @@ class LibrariesTest(unittest.TestCase):
                 if mine == theirs:
                     self.assertEqual(facts["same"], "yes")
                     self.assertEqual(facts["waited"], "no")
-                    self.assertIn(names()[other[0]].lower(), text.lower())
-                    self.assertIn("saman lauseen", text)
+                    self.assertIn("Vertailu: " + with_library(names()[other[0]]) +
+                                  " ohjelma tulostaisi samoista riveistä saman lauseen.", text)
                     continue
                 self.assertEqual(facts["same"], "no")
                 self.assertEqual(facts["other-sentence"], theirs)
@@ -96,7 +102,10 @@ class LibrariesTest(unittest.TestCase):
                 # Where libc++ reads inf, it asks for the character next.
                 self.assertEqual(facts["waited"],
                                  "yes" if for_library(answers, *other)[1] == "inf" else "no")
-                self.assertIn("odottamaan" if facts["waited"] == "yes" else "toisin", text)
+                self.assertIn("Vertailu: " + with_library(names()[other[0]]) + " ohjelma lukisi "
+                              "nämä rivit toisin", text)
+                self.assertIn("se jäisi odottamaan" if facts["waited"] == "yes"
+                              else "ja sen lause olisi erilainen", text)
 
     def test_choosing_libcxx_starts_a_fresh_run_and_the_link_carries_it(self):
         # The fresh run is given what the last one was typed.

@@ -20,11 +20,14 @@
   var choice = document.getElementById("library");
   var report = document.getElementById("other-library");
 
-  // Each library: its value, its name for a learner, its program's file
-  // and create function (index.html's options say them).
+  // Each library: its value, its name for a learner ("clangin kirjasto
+  // libc++ 13", and "clangin kirjastolla libc++ 13" for the program that
+  // reads with it), its program's file and create function (index.html's
+  // options say them).
   var LIBRARIES = Array.prototype.map.call(choice.options, function (option) {
-    return { value: option.value, name: option.dataset.name, script: option.dataset.script,
-             create: option.dataset.create, loading: null };
+    return { value: option.value, name: option.dataset.name,
+             withName: option.dataset.name.replace(" kirjasto ", " kirjastolla "),
+             script: option.dataset.script, create: option.dataset.create, loading: null };
   });
   var DEFAULT = LIBRARIES[0].value;
 
@@ -173,10 +176,10 @@
   // A library's name, never broken after its "+" (Firefox would). It
   // begins with a command's name in lower case (g++, clang), so a sentence
   // never begins with it.
-  function nameOf(entry) {
+  function nameOf(entry, text) {
     var name = document.createElement("span");
     name.className = "word";
-    name.textContent = entry.name;
+    name.textContent = text || entry.name;
     return name;
   }
 
@@ -232,13 +235,14 @@
       }
       var heading = document.createElement("p");
       if (same) {
-        said(heading, ["Vertailu: ", nameOf(theirs), " tulostaisi näistä riveistä saman lauseen."]);
+        said(heading, ["Vertailu: ", nameOf(theirs, theirs.withName),
+          " ohjelma tulostaisi samoista riveistä saman lauseen."]);
         report.appendChild(heading);
       } else {
-        said(heading, ["Vertailu: ", nameOf(theirs), result.waited
-          ? " lukisi nämä rivit toisin: se jäisi odottamaan lisää syötettä ennen kuin " +
+        said(heading, ["Vertailu: ", nameOf(theirs, theirs.withName), result.waited
+          ? " ohjelma lukisi nämä rivit toisin: se jäisi odottamaan lisää syötettä ennen kuin " +
             "tulostaisi lauseensa. Jos syöte päätettäisiin tähän (Ctrl‑D), lauseet olisivat:"
-          : " lukisi nämä rivit toisin, ja sen lause olisi erilainen:"]);
+          : " ohjelma lukisi nämä rivit toisin, ja sen lause olisi erilainen:"]);
         var list = document.createElement("ul");
         list.appendChild(sentenceLine(mine, sentence, ", tämä ajo"));
         list.appendChild(sentenceLine(theirs, result.sentence === null
