@@ -127,20 +127,31 @@ class ExamplesAndLinksTest(unittest.TestCase):
         # What a link types past the program's end is said, not dropped.
         open_link("syote=a%0Ab%0A")
         settled()
-        self.assertIn("ohjelma päättyi ennen sitä", element("link-problem").text)
+        self.assertIn("ohjelma päättyi ennen niitä", element("link-problem").text)
         # The copy button copies it, or leaves it selected to copy by hand.
         Browser.click("#copy-link")
         wait_until(lambda: element("copy-result").text != "", "the copy's result")
 
     def test_a_broken_link_is_a_line_and_the_program_runs(self):
-        for fragment in ("syote=%E0%A4%A", "syote=%C3%28", "avain=1",
-                         "syote=" + "x" * 70000):
+        # What the line says of each: a part that is not UTF-8, a name the
+        # page does not know, an empty part, a link too long.
+        not_text = ("sen #\u2011merkin jälkeinen osa ei ole prosenttikoodattua "
+                    "UTF\u20118\u2011tekstiä")
+        empty = "siinä on tyhjä kohta"
+        for fragment, said in (
+                ("syote=%E0%A4%A", not_text), ("syote=%C3%28", not_text),
+                ("avain=1", "”avain”"),
+                ("syote=5%0A&",
+                 empty + " (kaksi &\u2011merkkiä peräkkäin tai &\u2011merkki lopussa)"),
+                ("syote=5%0A&&kirjasto=libc++", empty), ("&syote=5%0A", empty),
+                ("syote=" + "x" * 70000, "yli 64 KiB")):
             with self.subTest(fragment=fragment[:20]):
                 open_link(fragment)
                 wait_for_status(re.escape(WAITING), "the first prompt's wait")
                 problem = element("link-problem")
                 self.assertTrue(problem.is_displayed())
                 self.assertIn("Linkki on rikki", problem.text)
+                self.assertIn(said, problem.text)
                 self.assertEqual(bytes(run_state()[1]), PROMPTS[0] + b"\n")
 
     def test_a_link_is_input_never_markup(self):

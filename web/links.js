@@ -113,8 +113,8 @@
     if (current.script.length > 0) {
       var rest = current.script.map(function (next) { return next.text + next.key; }).join("");
       current.script = [];
-      linkProblem.textContent = "Linkin loppua ei annettu ohjelmalle, koska ohjelma päättyi " +
-        "ennen sitä: ";
+      linkProblem.textContent = "Linkin viimeisiä rivejä ei annettu ohjelmalle, koska ohjelma " +
+        "päättyi ennen niitä: ";
       linkProblem.appendChild(kysely.bytesElement(Array.from(encoder.encode(rest))));
       linkProblem.hidden = false;
     }
@@ -151,10 +151,15 @@
     if (fragment.length > LINK_MOST) {
       problem = "se on yli 64 KiB pitkä";
     } else {
-      fragment.split("&").forEach(function (pair) {
+      fragment.split("&").forEach(function (pair, place) {
         var equals = pair.indexOf("=");
         var key = equals < 0 ? pair : pair.slice(0, equals);
         if (problem !== null) {
+          return;
+        }
+        if (pair === "") {
+          problem = place === 0 ? "siinä on tyhjä kohta (&‑merkki heti #‑merkin jälkeen)"
+            : "siinä on tyhjä kohta (kaksi &‑merkkiä peräkkäin tai &‑merkki lopussa)";
           return;
         }
         var shown = key;
@@ -176,7 +181,7 @@
         try {
           value = decodeURIComponent(pair.slice(equals + 1));
         } catch (error) {
-          problem = "sen loppuosa ei ole prosenttikoodattua UTF‑8‑tekstiä";
+          problem = "sen #‑merkin jälkeinen osa ei ole prosenttikoodattua UTF‑8‑tekstiä";
           return;
         }
         if (key === LINK_KEY) {
