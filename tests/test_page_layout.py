@@ -329,8 +329,8 @@ class PhoneTest(unittest.TestCase):
             for role, name in (("log", "Ohjelman tuloste ja annetut rivit"),
                                ("status", None),
                                ("textbox", "Syöterivi: kirjoita syöte ja paina Enter"),
-                               ("button", "Päätä syöte (Ctrl-D)"),
-                               ("button", "Keskeytä (Ctrl-C)")):
+                               ("button", "Päätä syöte (Ctrl\u2011D)"),
+                               ("button", "Keskeytä (Ctrl\u2011C)")):
                 with self.subTest(role=role, name=name):
                     self.assertTrue(any(r == role and (name is None or n == name)
                                         for r, n in named), sorted(map(str, named)))
