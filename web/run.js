@@ -27,7 +27,8 @@
     crashed: "Ohjelma kaatui. Virhe:",
   };
   function notLoaded(script) {
-    return "Ohjelma ei latautunut: tiedosto " + script + " puuttuu tai on rikki.";
+    return "Ohjelma ei latautunut: tiedosto " + script + " puuttuu tai on rikki. " +
+      "Pura verkkosivupaketti uudelleen ja avaa sivu uudelleen.";
   }
   function ended(status) {
     return "Ohjelma päättyi (paluuarvo " + status + "). " + AGAIN;
