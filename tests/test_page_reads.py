@@ -247,8 +247,8 @@ class ReadsInWordsTest(TableOfReads, unittest.TestCase):
                 self.assertNotIn("palasi heti", " ".join(row_texts(1)))
                 for index in range(2, read_count() + 1):
                     said = row_texts(index)[1]
-                    self.assertIn("palasi heti, koska syötevirran tila ei ollut kunnossa (good)",
-                                  said, f"read {index}")
+                    self.assertIn("palasi heti, koska syötevirta ei ollut kunnossa (tila ei "
+                                  "ollut good)", said, f"read {index}")
                     # The fail state is failbit, which eofbit alone is not.
                     self.assertNotIn("virhetila", said, f"read {index}")
         # The page's own text says why, beside the table.
@@ -277,8 +277,8 @@ class ReadsInWordsTest(TableOfReads, unittest.TestCase):
                 self.assertEqual({index for index in range(1, read_count() + 1)
                                   if note in row_texts(index)[3]}, noted)
         explained = " ".join(element("explanations").get_property("textContent").split())
-        self.assertIn("Jos lukeminen palasi heti tai syöte loppui ennen vastausta, se ei "
-                      "tallentanut mitään: sarakkeessa on muuttujan alkuarvo.", explained)
+        self.assertIn("Jos lukeminen palasi heti tai syöte loppui ennen vastausta, lukeminen "
+                      "ei tallentanut mitään: sarakkeessa on muuttujan alkuarvo.", explained)
 
     def test_the_opening_paragraph_tells_of_the_closing_reads_of_an_ordinary_run(self):
         # What the paragraph above the console says of the two get() calls

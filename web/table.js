@@ -180,8 +180,8 @@
     if (!read.begun) {
       // The state before it may be eofbit alone (a number that ended at
       // the end of input): not good, yet no fail state.
-      cell(row, "taken", "ei mitään – palasi heti, koska syötevirran tila ei " +
-        "ollut kunnossa (good)");
+      cell(row, "taken", "ei mitään – palasi heti, koska syötevirta ei ollut kunnossa " +
+        "(tila ei ollut good)");
     } else if (takenLength === 0) {
       cell(row, "taken", "ei mitään");
     } else {
