@@ -87,11 +87,13 @@ class LibrariesTest(unittest.TestCase):
                 facts, text = comparison()
                 self.assertEqual(facts["library"], other[0])
                 self.assertEqual(facts["sentence"], mine)
+                # The other library's program, named after the noun.
+                program = ("Vertailu: ohjelma, joka lukee syötteen " +
+                           with_library(names()[other[0]]) + ", ")
                 if mine == theirs:
                     self.assertEqual(facts["same"], "yes")
                     self.assertEqual(facts["waited"], "no")
-                    self.assertIn("Vertailu: " + with_library(names()[other[0]]) +
-                                  " ohjelma tulostaisi samoista riveistä saman lauseen.", text)
+                    self.assertIn(program + "tulostaisi samasta syötteestä saman lauseen.", text)
                     continue
                 self.assertEqual(facts["same"], "no")
                 self.assertEqual(facts["other-sentence"], theirs)
@@ -102,10 +104,13 @@ class LibrariesTest(unittest.TestCase):
                 # Where libc++ reads inf, it asks for the character next.
                 self.assertEqual(facts["waited"],
                                  "yes" if for_library(answers, *other)[1] == "inf" else "no")
-                self.assertIn("Vertailu: " + with_library(names()[other[0]]) + " ohjelma lukisi "
-                              "nämä rivit toisin", text)
-                self.assertIn("se jäisi odottamaan" if facts["waited"] == "yes"
-                              else "ja sen lause olisi erilainen", text)
+                if facts["waited"] == "yes":
+                    self.assertIn(program + "lukisi nämä rivit toisin: se jäisi odottamaan "
+                                  "lisää syötettä ennen kuin tulostaisi lauseensa. Jos syöte "
+                                  "päätettäisiin tähän (Ctrl\u2011D), lauseet olisivat:", text)
+                else:
+                    self.assertIn(program + "lukisi nämä rivit toisin, ja sen lause olisi "
+                                  "erilainen:", text)
 
     def test_choosing_libcxx_starts_a_fresh_run_and_the_link_carries_it(self):
         # The fresh run is given what the last one was typed.

@@ -9,7 +9,7 @@
 // ended, the other program is run, out of sight, on the same lines and
 // then the end of input; where its sentence differs, or where it would
 // have waited for more before it, the page says so under the console,
-// with both sentences.
+// with both sentences (one, where they are the same).
 (function (kysely) {
   "use strict";
 
@@ -200,6 +200,16 @@
     return item;
   }
 
+  // This run's sentence and the other library's (null: it wrote none),
+  // each after its library's name.
+  function bothSentences(mine, sentence, theirs, otherSentence) {
+    var list = document.createElement("ul");
+    list.appendChild(sentenceLine(mine, sentence, ", tämä ajo"));
+    list.appendChild(sentenceLine(theirs, otherSentence === null
+      ? "(ei lausetta)" : otherSentence, ""));
+    return list;
+  }
+
   // A run has written its sentence and waits, or has ended: the other
   // library's program on the same input. Lines typed after it change
   // nothing of the other's sentence unless it asked for more: then it
@@ -233,22 +243,33 @@
       if (result.sentence !== null) {
         report.setAttribute("data-other-sentence", result.sentence);
       }
+      // "Vertailu: ohjelma, joka lukee syötteen clangin kirjastolla libc++
+      // 13, …": the name after the noun, never an adessive before it.
       var heading = document.createElement("p");
+      said(heading, ["Vertailu: ohjelma, joka lukee syötteen ", nameOf(theirs, theirs.withName)]);
+      report.appendChild(heading);
       if (same) {
-        said(heading, ["Vertailu: ", nameOf(theirs, theirs.withName),
-          " ohjelma tulostaisi samoista riveistä saman lauseen."]);
-        report.appendChild(heading);
+        said(heading, [", tulostaisi samasta syötteestä saman lauseen."]);
+      } else if (!result.waited) {
+        said(heading, [", lukisi nämä rivit toisin, ja sen lause olisi erilainen:"]);
+        report.appendChild(bothSentences(mine, sentence, theirs, result.sentence));
       } else {
-        said(heading, ["Vertailu: ", nameOf(theirs, theirs.withName), result.waited
-          ? " ohjelma lukisi nämä rivit toisin: se jäisi odottamaan lisää syötettä ennen kuin " +
-            "tulostaisi lauseensa. Jos syöte päätettäisiin tähän (Ctrl‑D), lauseet olisivat:"
-          : " ohjelma lukisi nämä rivit toisin, ja sen lause olisi erilainen:"]);
-        var list = document.createElement("ul");
-        list.appendChild(sentenceLine(mine, sentence, ", tämä ajo"));
-        list.appendChild(sentenceLine(theirs, result.sentence === null
-          ? "(ei lausetta)" : result.sentence, ""));
-        report.appendChild(heading);
-        report.appendChild(list);
+        said(heading, [", lukisi nämä rivit toisin: se jäisi odottamaan lisää syötettä ennen " +
+          "kuin tulostaisi lauseensa. "]);
+        if (result.sentence === sentence) {
+          // The one sentence, after both names.
+          said(heading, ["Jos syöte päätettäisiin tähän (Ctrl‑D), lause olisi sama: ero on " +
+            "vain siinä, että ohjelma jäisi odottamaan."]);
+          var list = document.createElement("ul");
+          var item = sentenceLine(theirs, sentence, "");
+          item.insertBefore(said(document.createDocumentFragment(), [nameOf(mine), " ja "]),
+            item.firstChild);
+          list.appendChild(item);
+          report.appendChild(list);
+        } else {
+          said(heading, ["Jos syöte päätettäisiin tähän (Ctrl‑D), lauseet olisivat:"]);
+          report.appendChild(bothSentences(mine, sentence, theirs, result.sentence));
+        }
       }
       report.hidden = false;
       if (current.compareAgain) {
@@ -281,6 +302,10 @@
 
   kysely.DEFAULT_LIBRARY = DEFAULT;
   kysely.libraryNameElement = function (value) { return nameOf(library(value)); };
+  kysely.libraryWithNameElement = function (value) {
+    var entry = library(value);
+    return nameOf(entry, entry.withName);
+  };
   kysely.libraryScript = function (value) { return library(value).script; };
   kysely.LIBRARY_VALUES = LIBRARIES.map(function (entry) { return entry.value; });
   kysely.libraryKnown = function (value) { return library(value) !== null; };
