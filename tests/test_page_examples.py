@@ -13,7 +13,7 @@ import unittest
 from urllib.parse import quote
 
 from browser import ENDED, SCREEN_SCRIPT, STOPPED, WAITING, Browser, BrowserSession
-from page import element, opened_session, page_url, unpack, wait_until
+from page import element, libraries, opened_session, page_url, unpack, wait_until
 from program import PROMPTS, run_tests
 from test_documents import DOCUMENTS, markdown_examples
 
@@ -127,31 +127,37 @@ class ExamplesAndLinksTest(unittest.TestCase):
         # What a link types past the program's end is said, not dropped.
         open_link("syote=a%0Ab%0A")
         settled()
-        self.assertIn("ohjelma päättyi ennen niitä", element("link-problem").text)
+        self.assertIn("Ohjelma päättyi ennen kuin sivu ehti antaa sille koko linkin. "
+                      "Antamatta jäi:", element("link-problem").text)
         # The copy button copies it, or leaves it selected to copy by hand.
         Browser.click("#copy-link")
         wait_until(lambda: element("copy-result").text != "", "the copy's result")
 
     def test_a_broken_link_is_a_line_and_the_program_runs(self):
-        # What the line says of each: a part that is not UTF-8, a name the
-        # page does not know, an empty part, a link too long.
-        not_text = ("sen #\u2011merkin jälkeinen osa ei ole prosenttikoodattua "
-                    "UTF\u20118\u2011tekstiä")
-        empty = "siinä on tyhjä kohta"
+        # What the line says of each: a value that is not UTF-8, after the
+        # name as typed, a name the page does not know, an empty part where
+        # it is, a link too long.
+        default, major = libraries()[0]
+        not_text = "arvo ei ole prosenttikoodattua UTF\u20118\u2011tekstiä"
         for fragment, said in (
-                ("syote=%E0%A4%A", not_text), ("syote=%C3%28", not_text),
-                ("avain=1", "”avain”"),
-                ("syote=5%0A&",
-                 empty + " (kaksi &\u2011merkkiä peräkkäin tai &\u2011merkki lopussa)"),
-                ("syote=5%0A&&kirjasto=libc++", empty), ("&syote=5%0A", empty),
-                ("syote=" + "x" * 70000, "yli 64 KiB")):
+                ("syote=%E0%A4%A", "kohdan ”syote” " + not_text),
+                ("syote=%C3%28", "kohdan ”syote” " + not_text),
+                ("syote=5%0A&kirjasto=%C3%28", "kohdan ”kirjasto” " + not_text),
+                ("avain=1", "siinä on tuntematon nimi ”avain”"),
+                ("syote=5%0A&", "sen lopussa on &\u2011merkki."),
+                ("syote=5%0A&&kirjasto=libc++", "siinä on kaksi &\u2011merkkiä peräkkäin."),
+                ("&syote=5%0A",
+                 "siinä on tyhjä kohta (&\u2011merkki heti #\u2011merkin jälkeen)."),
+                ("syote=" + "x" * 70000, "se on yli 64 KiB pitkä.")):
             with self.subTest(fragment=fragment[:20]):
                 open_link(fragment)
                 wait_for_status(re.escape(WAITING), "the first prompt's wait")
                 problem = element("link-problem")
                 self.assertTrue(problem.is_displayed())
-                self.assertIn("Linkki on rikki", problem.text)
-                self.assertIn(said, problem.text)
+                self.assertIn("Linkki on rikki: " + said, problem.text)
+                self.assertIn(f"Ohjelma käynnistyi oletuskirjastolla (g++:n kirjastolla "
+                              f"{default} {major}), eikä sivu kirjoittanut ohjelmalle mitään.",
+                              problem.text)
                 self.assertEqual(bytes(run_state()[1]), PROMPTS[0] + b"\n")
 
     def test_a_link_is_input_never_markup(self):

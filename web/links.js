@@ -113,8 +113,8 @@
     if (current.script.length > 0) {
       var rest = current.script.map(function (next) { return next.text + next.key; }).join("");
       current.script = [];
-      linkProblem.textContent = "Linkin viimeisiä rivejä ei annettu ohjelmalle, koska ohjelma " +
-        "päättyi ennen niitä: ";
+      linkProblem.textContent = "Ohjelma päättyi ennen kuin sivu ehti antaa sille koko linkin. " +
+        "Antamatta jäi: ";
       linkProblem.appendChild(kysely.bytesElement(Array.from(encoder.encode(rest))));
       linkProblem.hidden = false;
     }
@@ -151,7 +151,8 @@
     if (fragment.length > LINK_MOST) {
       problem = "se on yli 64 KiB pitkä";
     } else {
-      fragment.split("&").forEach(function (pair, place) {
+      var pairs = fragment.split("&");
+      pairs.forEach(function (pair, place) {
         var equals = pair.indexOf("=");
         var key = equals < 0 ? pair : pair.slice(0, equals);
         if (problem !== null) {
@@ -159,7 +160,8 @@
         }
         if (pair === "") {
           problem = place === 0 ? "siinä on tyhjä kohta (&‑merkki heti #‑merkin jälkeen)"
-            : "siinä on tyhjä kohta (kaksi &‑merkkiä peräkkäin tai &‑merkki lopussa)";
+            : place === pairs.length - 1 ? "sen lopussa on &‑merkki"
+            : "siinä on kaksi &‑merkkiä peräkkäin";
           return;
         }
         var shown = key;
@@ -181,7 +183,8 @@
         try {
           value = decodeURIComponent(pair.slice(equals + 1));
         } catch (error) {
-          problem = "sen #‑merkin jälkeinen osa ei ole prosenttikoodattua UTF‑8‑tekstiä";
+          // The name is one the page knows, so it is as typed.
+          problem = "kohdan ”" + shown + "” arvo ei ole prosenttikoodattua UTF‑8‑tekstiä";
           return;
         }
         if (key === LINK_KEY) {
@@ -199,8 +202,8 @@
     }
     if (problem !== null) {
       ["Linkki on rikki: "].concat(problem, [". Ohjelma käynnistyi oletuskirjastolla (",
-        kysely.libraryNameElement(kysely.DEFAULT_LIBRARY),
-        "), eikä sivu kirjoittanut sille mitään."]).forEach(function (part) {
+        kysely.libraryWithNameElement(kysely.DEFAULT_LIBRARY),
+        "), eikä sivu kirjoittanut ohjelmalle mitään."]).forEach(function (part) {
         linkProblem.appendChild(typeof part === "string" ? document.createTextNode(part) : part);
       });
       linkProblem.hidden = false;
