@@ -106,7 +106,7 @@ class LibrariesTest(unittest.TestCase):
                                  "yes" if for_library(answers, *other)[1] == "inf" else "no")
                 if facts["waited"] == "yes":
                     self.assertIn(program + "lukisi nämä rivit toisin: se jäisi odottamaan "
-                                  "lisää syötettä ennen kuin tulostaisi lauseensa. Jos syöte "
+                                  "lisää syötettä, ennen kuin tulostaisi lauseensa. Jos syöte "
                                   "päätettäisiin tähän (Ctrl\u2011D), lauseet olisivat:", text)
                 else:
                     self.assertIn(program + "lukisi nämä rivit toisin, ja sen lause olisi "

@@ -254,7 +254,7 @@
         said(heading, [", lukisi nämä rivit toisin, ja sen lause olisi erilainen:"]);
         report.appendChild(bothSentences(mine, sentence, theirs, result.sentence));
       } else {
-        said(heading, [", lukisi nämä rivit toisin: se jäisi odottamaan lisää syötettä ennen " +
+        said(heading, [", lukisi nämä rivit toisin: se jäisi odottamaan lisää syötettä, ennen " +
           "kuin tulostaisi lauseensa. "]);
         if (result.sentence === sentence) {
           // The one sentence, after both names.

@@ -113,7 +113,7 @@
     if (current.script.length > 0) {
       var rest = current.script.map(function (next) { return next.text + next.key; }).join("");
       current.script = [];
-      linkProblem.textContent = "Ohjelma päättyi ennen kuin sivu ehti antaa sille koko linkin. " +
+      linkProblem.textContent = "Ohjelma päättyi, ennen kuin sivu ehti antaa sille kaikki rivit. " +
         "Antamatta jäi: ";
       linkProblem.appendChild(kysely.bytesElement(Array.from(encoder.encode(rest))));
       linkProblem.hidden = false;
@@ -282,8 +282,11 @@
             code.textContent = part;
             item.appendChild(code);
           } else if (part) {
-            // A hyphen inside a word (raja-arvo, 1e-4:n) does not end a line.
-            item.appendChild(document.createTextNode(part.replace(/(^|\S)-(?=\S)/g, "$1\u2011")));
+            // A hyphen inside a word (raja-arvo) does not end a line; a
+            // number's minus (1e-4) stays one, since a learner may copy
+            // it, and no line ends before its digits anyway.
+            item.appendChild(document.createTextNode(part.replace(/(^|\S)-(?=\S)/g, "$1\u2011")
+              .replace(/(\d[eE])\u2011(?=\d)/g, "$1-")));
           }
         });
         list.appendChild(item);
