@@ -17,6 +17,7 @@ the empty cache, whole, and leaves nothing else there.
 
 import filecmp
 import os
+import shutil
 import subprocess
 import tempfile
 import unittest
@@ -28,6 +29,15 @@ from program import run_tests
 # bounds a build that is stuck, on one CPU of a machine loaded at twice
 # its CPUs.
 BUILT_WITHIN = 3000
+
+
+def copied(argument, folder):
+    """A compiler wrapper's argument (-DCXX=..., -DCC=...) naming a copy of
+    the wrapper in folder; any other argument as it is."""
+    name, _, path = argument.partition("=")
+    if name not in ("-DCXX", "-DCC"):
+        return argument
+    return f"{name}={shutil.copy(path, os.path.join(folder, name[2:].lower()))}"
 
 
 def files_under(folder):
@@ -52,6 +62,14 @@ class TheLibraryIsReproducible(unittest.TestCase):
             cache = os.path.join(elsewhere, "cache")
             os.mkdir(home)
             os.mkdir(cache)
+            # The build script and the compiler wrappers, copied where
+            # the other user reads them: the build folder may be in a
+            # folder that only this user reads (root's home, in CI's
+            # system of the other release).
+            tools = os.path.join(elsewhere, "tools")
+            os.mkdir(tools)
+            script = shutil.copy(os.environ["DIALOGUE_LIBSTDCXX_SCRIPT"], tools)
+            arguments = [copied(argument, tools) for argument in arguments]
             settings, described = other_settings(home)
             # Emscripten's own libraries are in a cache of its own, which
             # another user reads and does not lock.
@@ -67,7 +85,7 @@ class TheLibraryIsReproducible(unittest.TestCase):
                 built = subprocess.run(
                     [os.environ["DIALOGUE_CMAKE"], *arguments, "-DJOBS=1", f"-DWORK={elsewhere}/work",
                      f"-DOUTPUT={elsewhere}/output", f"-DENTRY={again}",
-                     "-P", os.environ["DIALOGUE_LIBSTDCXX_SCRIPT"]],
+                     "-P", script],
                     capture_output=True, text=True, timeout=BUILT_WITHIN, **settings)
             except subprocess.TimeoutExpired:
                 self.fail(f"the library was not built within {BUILT_WITHIN} s")
