@@ -127,6 +127,15 @@ READ_CASES = {
 class TableOfReads:
     """What the tests of the table of reads read of it."""
 
+    @staticmethod
+    def type_at_waits(session, parts):
+        """Each part typed once the program waits for it, then the run to
+        its end."""
+        for part in parts:
+            wait_until(lambda: session.status() == WAITING, "a wait")
+            session.type(part)
+        session.assert_ends()
+
     def marked(self):
         return Browser.get().execute_script("""
             var rows = document.querySelectorAll("#reads tbody tr"), marked = [];
@@ -237,10 +246,7 @@ class ReadsInWordsTest(TableOfReads, unittest.TestCase):
     def test_the_reads_after_a_stream_that_is_not_good_say_that_they_returned_at_once(self):
         for name, (parts, state) in self.RETURNED_AT_ONCE.items():
             with self.subTest(name), self.session() as session:
-                for part in parts:
-                    wait_until(lambda: session.status() == WAITING, "a wait")
-                    session.type(part)
-                session.assert_ends()
+                self.type_at_waits(session, parts)
                 self.assertEqual(self.rows()[0][2], state)
                 self.assertEqual([row[4] for row in self.rows()],
                                  [None] + ["yes"] * (read_count() - 1))
@@ -270,10 +276,7 @@ class ReadsInWordsTest(TableOfReads, unittest.TestCase):
         note = "(alkuarvo: syöte loppui ennen vastausta, eikä lukeminen tallentanut mitään)"
         for name, (parts, noted) in self.ENDED_BEFORE_THE_ANSWER.items():
             with self.subTest(name), self.session() as session:
-                for part in parts:
-                    wait_until(lambda: session.status() == WAITING, "a wait")
-                    session.type(part)
-                session.assert_ends()
+                self.type_at_waits(session, parts)
                 self.assertEqual({index for index in range(1, read_count() + 1)
                                   if note in row_texts(index)[3]}, noted)
         explained = " ".join(element("explanations").get_property("textContent").split())
@@ -289,10 +292,7 @@ class ReadsInWordsTest(TableOfReads, unittest.TestCase):
                  "odottamaan")
         for lines, holds in ((["5", "3.14", "x", ""], True), (["5", "3,14"], False)):
             with self.subTest(lines=lines), self.session() as session:
-                for line in lines:
-                    wait_until(lambda: session.status() == WAITING, "a wait")
-                    session.type(line.encode() + b"\n")
-                session.assert_ends()
+                self.type_at_waits(session, [line.encode() + b"\n" for line in lines])
                 first, second = self.rows()[read_count() - 2:]
                 self.assertEqual(first[1] == hex_bytes(b"\n") and second[3] == "yes", holds)
         intro = " ".join(element("intro").text.split())
