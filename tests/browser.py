@@ -33,12 +33,13 @@ import warnings
 from program import ENDS_WITHIN
 from session import PolledSession
 
-# What the page's status line says (web/page.js).
+# What the page's status line says (web/page.js), and after a run, above
+# the console's line, how to run again.
 WAITING = "Ohjelma odottaa syötettä. Kirjoita rivi ja paina Enter."
+STOPPED = "Ohjelma keskeytettiin (Ctrl\u2011C)."
+ENDED = re.compile(r"Ohjelma päättyi \(paluuarvo (\d+)\)\.")
 AGAIN = ("Kirjoita rivi ja paina Enter, niin ohjelma käynnistyy uudelleen ja rivistä tulee sen "
          "ensimmäinen vastaus.")
-STOPPED = "Ohjelma keskeytettiin (Ctrl\u2011C). " + AGAIN
-ENDED = re.compile(r"Ohjelma päättyi \(paluuarvo (\d+)\)\. " + re.escape(AGAIN))
 
 # The console's screen: the transcript, what the program wrote and the
 # lines handed over to it, as a terminal shows them.

@@ -11,8 +11,9 @@
 //   over the line so far, without "\n"); Ctrl-C stops the run, unless text
 //   is selected, which it then copies, as in a terminal window; two
 //   buttons do the same for keyboards without Ctrl;
-// - Tab types a tab, as on a terminal; Esc and then Tab leaves the field,
-//   so that a keyboard is never trapped in it;
+// - Tab types a tab, as on a terminal; Esc and then Tab leaves the field
+//   forwards, Shift+Tab backwards, so that a keyboard is never trapped in
+//   it (the field's description says so);
 // - a pasted text's complete lines are handed over as if typed and
 //   entered, in order; a last part without a line break stays in the
 //   field;
@@ -97,7 +98,7 @@
       }
       return;
     }
-    kysely.typed(kysely.run(), text + "\n");
+    kysely.typed(kysely.run(), text + "\n", !kysely.waitsNow());
     type(text + "\n");
   }
 
@@ -116,7 +117,7 @@
     }
     var text = field.value;
     field.value = "";
-    kysely.typed(kysely.run(), text + "\x04");
+    kysely.typed(kysely.run(), text + "\x04", !kysely.waitsNow());
     if (text === "") {
       kysely.endOfInput(kysely.run());
     } else {
@@ -129,7 +130,7 @@
     if (!kysely.running()) {
       return;
     }
-    kysely.typed(kysely.run(), field.value + "\x03");
+    kysely.typed(kysely.run(), field.value + "\x03", !kysely.waitsNow());
     show(field.value + "^C\n");
     field.value = "";
     kysely.stop(kysely.run());
@@ -157,7 +158,7 @@
       return;
     }
     if (event.key === "Tab" && !event.ctrlKey) {
-      if (!wasEscaped) {
+      if (!wasEscaped && !event.shiftKey) { // Shift+Tab leaves backwards
         event.preventDefault();
         field.setRangeText("\t", field.selectionStart, field.selectionEnd, "end");
       }
@@ -193,10 +194,15 @@
     // echoed as its read takes it, as a console echoes typed-ahead lines.
     if (kysely.running()) {
       var run = kysely.run();
+      // The first line answers the read that waits, if one does; the others
+      // are typed ahead of the reads, and the run's link says so.
+      kysely.typed(run, lines[0] + "\n", !kysely.waitsNow());
+      if (lines.length > 1) {
+        kysely.typed(run, lines.slice(1).join("\n") + "\n", true);
+      }
       lines.forEach(function (line) {
         kysely.typeAhead(run, line + "\n");
       });
-      kysely.typed(run, lines.join("\n") + "\n");
       run.reads.scheduleStrip();
       kysely.feed(run);
     }
@@ -226,7 +232,20 @@
     }
   });
 
+  // The keys back at the console, from a control elsewhere on the page (a
+  // library, an example, a link): the workbench is brought into view,
+  // its top at the window's, unless all of the console is in view.
+  var workbench = document.getElementById("workbench");
+  function toConsole() {
+    var box = consoleBox.getBoundingClientRect();
+    if (box.top < 0 || box.bottom > window.innerHeight) {
+      workbench.scrollIntoView({ block: "start" });
+    }
+    field.focus({ preventScroll: true });
+  }
+
   kysely.field = field;
+  kysely.toConsole = toConsole;
   kysely.show = show;
   kysely.showTyped = showTyped;
   kysely.clearTranscript = clearTranscript;

@@ -288,12 +288,14 @@
   }
 
   // Choosing a library starts a fresh run with it, which is given what was
-  // typed in the last run, as its link would replay it. The choice keeps
-  // the focus: a keyboard goes on through the options.
+  // typed in the last run, as its link would replay it. The keys go back
+  // to the console: a key typed next is the program's, not the choice's
+  // (a select takes letters as a search of its options).
   choice.addEventListener("change", function () {
     var last = kysely.run();
     kysely.clearLinkProblem();
-    kysely.replay(last ? last.typed : "");
+    kysely.replay(last ? last.typed : []);
+    kysely.toConsole();
   });
 
   function choose(value) {

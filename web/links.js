@@ -7,12 +7,19 @@
 // that text handed over without a newline), each Ctrl-C a %03 (after the
 // text it found in the line). A replayed run types its text as a learner
 // would: each line, or the text before a Ctrl-D, once the program waits
-// for it. A run with the library that is not the default has it in its
-// link too: &kirjasto=libc++ (or #kirjasto=libc++ where nothing was typed).
+// for it. What was typed before the program asked for it (the later lines
+// of a paste, a line typed after the end, which starts the next run) is
+// an ennalta= part instead, in its place among the syote= parts:
+// #syote=5%0A&ennalta=3.14%0Ax%0A is a paste of three lines at the first
+// prompt. A replayed run types an ennalta= part's lines at once after
+// what comes before them, ahead of the reads. A run with the library that
+// is not the default has it in its link too: &kirjasto=libc++ (or
+// #kirjasto=libc++ where nothing was typed).
 (function (kysely) {
   "use strict";
 
   var LINK_KEY = "syote";
+  var AHEAD_KEY = "ennalta";
   var LIBRARY_KEY = "kirjasto";
   var LINK_MOST = 64 * 1024;
 
@@ -22,9 +29,21 @@
   var copyResult = document.getElementById("copy-result");
   var linkProblem = document.getElementById("link-problem");
 
-  function typed(current, text) {
-    current.typed += text;
+  // Text typed in a run, at a read's wait or ahead of the reads: a part
+  // of its own where it was typed the other way than what came before.
+  function typed(current, text, ahead) {
+    var parts = current.typed;
+    var last = parts[parts.length - 1];
+    if (last && last.ahead === ahead) {
+      last.text += text;
+    } else {
+      parts.push({ text: text, ahead: ahead });
+    }
     showLink(current);
+  }
+
+  function typedLength(parts) {
+    return parts.reduce(function (sum, part) { return sum + part.text.length; }, 0);
   }
 
   function linkBase() {
@@ -35,10 +54,12 @@
   // none, and the line says why.
   function showLink(current) {
     var fragment = "";
-    if (current.typed.length <= LINK_MOST) { // else too long even before encoding
+    var length = typedLength(current.typed);
+    if (length <= LINK_MOST) { // else too long even before encoding
       try {
-        var pairs = current.typed === "" ? []
-          : [LINK_KEY + "=" + encodeURIComponent(current.typed)];
+        var pairs = current.typed.map(function (part) {
+          return (part.ahead ? AHEAD_KEY : LINK_KEY) + "=" + encodeURIComponent(part.text);
+        });
         if (current.library !== kysely.DEFAULT_LIBRARY) {
           pairs.push(LIBRARY_KEY + "=" + current.library); // "+" stands as it is here
         }
@@ -47,7 +68,7 @@
         fragment = ""; // a text that is no Unicode (a lone surrogate) has no link
       }
     }
-    if (current.typed.length > LINK_MOST || fragment.length - 1 > LINK_MOST) {
+    if (length > LINK_MOST || fragment.length - 1 > LINK_MOST) {
       runLink.value = "";
       copyResult.textContent = "Tästä ajosta ei voi tehdä linkkiä: linkki olisi yli 64 KiB " +
         "pitkä, eikä sivu pysty avaamaan niin pitkää linkkiä.";
@@ -58,53 +79,79 @@
     copyLink.disabled = runLink.value === "";
   }
 
-  function segments(text) {
+  // A part's text as the keys that typed it: each line, each text before
+  // a Ctrl-D or a Ctrl-C, and what was left in the line.
+  function segments(text, ahead) {
     var list = [];
     var pattern = /([^\n\x03\x04]*)([\n\x03\x04])/g;
     var match;
     var end = 0;
     while ((match = pattern.exec(text)) !== null) {
-      list.push({ text: match[1], key: match[2] });
+      list.push({ text: match[1], key: match[2], ahead: ahead });
       end = pattern.lastIndex;
     }
     if (end < text.length) {
-      list.push({ text: text.slice(end), key: "" }); // left in the line, as typed
+      list.push({ text: text.slice(end), key: "", ahead: ahead }); // left in the line, as typed
     }
     return list;
   }
 
-  function replay(text) {
+  // A run typed again from its parts (a link, an example, a library
+  // chosen): what was typed ahead is typed at once, the rest a segment at
+  // each of the program's waits.
+  function replay(parts) {
     kysely.start();
     var current = kysely.run();
-    current.script = segments(text);
-    typeNext(current);
+    current.script = [].concat.apply([], parts.map(function (part) {
+      return segments(part.text, part.ahead);
+    }));
+    typeScript(current, false);
   }
 
-  // The run waits for input: a replayed run's next line is typed, after
+  // The run waits for input: a replayed run's next segment is typed, after
   // this read has begun its wait.
   function replayWaiting(current) {
     if (current.script.length > 0) {
-      setTimeout(function () { typeNext(current); }, 0);
+      setTimeout(function () { typeScript(current, true); }, 0);
     }
   }
 
-  function typeNext(current) {
-    if (current !== kysely.run() || !kysely.running() || current.reader === null ||
-        kysely.hasInput(current) || current.script.length === 0) {
-      return;
+  // Types the script's segments that are due: those typed ahead at once,
+  // and, at a wait, the one segment that answered it. Lines are queued
+  // and handed over together, so that none of the program's reads comes
+  // between them, as in a paste.
+  function typeScript(current, atWait) {
+    var queued = false;
+    while (current === kysely.run() && kysely.running() && current.script.length > 0) {
+      var next = current.script[0];
+      if (!next.ahead) {
+        if (!atWait || !kysely.waitsNow() || queued) {
+          break;
+        }
+        atWait = false; // one segment a wait
+      }
+      current.script.shift();
+      if (next.key === "\n") {
+        kysely.typed(current, next.text + "\n", next.ahead);
+        kysely.typeAhead(current, next.text + "\n");
+        queued = true;
+        continue;
+      }
+      if (queued) {
+        kysely.feed(current);
+        queued = false;
+      }
+      var field = kysely.field;
+      field.value = next.text;
+      if (next.key === "\x04") {
+        kysely.endOfLineOrInput();
+      } else if (next.key === "\x03") {
+        kysely.interrupt();
+      }
     }
-    var next = current.script.shift();
-    var field = kysely.field;
-    if (next.key === "\n") {
-      kysely.enterLine(next.text);
-    } else if (next.key === "\x04") {
-      field.value = next.text;
-      kysely.endOfLineOrInput();
-    } else if (next.key === "\x03") {
-      field.value = next.text;
-      kysely.interrupt();
-    } else {
-      field.value = next.text;
+    if (queued) {
+      current.reads.scheduleStrip();
+      kysely.feed(current);
     }
   }
 
@@ -170,9 +217,9 @@
         } catch (error) {
           shown = key;
         }
-        if (key !== LINK_KEY && key !== LIBRARY_KEY) {
+        if (key !== LINK_KEY && key !== AHEAD_KEY && key !== LIBRARY_KEY) {
           problem = "siinä on tuntematon nimi ”" + shown + "” (ennen =‑merkkiä); sivu " +
-            "ymmärtää vain nimet ”" + LINK_KEY + "” ja ”" + LIBRARY_KEY + "”";
+            "ymmärtää vain nimet ”" + LINK_KEY + "”, ”" + AHEAD_KEY + "” ja ”" + LIBRARY_KEY + "”";
           return;
         }
         if (equals < 0) {
@@ -187,8 +234,8 @@
           problem = "kohdan ”" + shown + "” arvo ei ole prosenttikoodattua UTF‑8‑tekstiä";
           return;
         }
-        if (key === LINK_KEY) {
-          input = value;
+        if (key === LINK_KEY || key === AHEAD_KEY) {
+          input = (input || []).concat([{ text: value, ahead: key === AHEAD_KEY }]);
         } else if (kysely.libraryKnown(value)) {
           chosen = value;
         } else {
@@ -229,6 +276,7 @@
       kysely.finish(kysely.run(), kysely.STATUS.stopped);
     }
     startFromLink();
+    kysely.toConsole();
   });
 
   copyLink.addEventListener("click", function () {
@@ -269,9 +317,9 @@
         }
         choose.addEventListener("click", function () {
           clearLinkProblem();
-          replay(example.endOfInput ? "\x04"
-            : example.lines.map(function (line) { return line + "\n"; }).join(""));
-          kysely.field.focus();
+          replay([{ text: example.endOfInput ? "\x04"
+            : example.lines.map(function (line) { return line + "\n"; }).join(""), ahead: false }]);
+          kysely.toConsole();
         });
         item.appendChild(choose);
         item.appendChild(document.createTextNode(" – "));

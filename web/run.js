@@ -23,7 +23,7 @@
   var STATUS = {
     running: "Ohjelma on käynnissä.",
     waiting: "Ohjelma odottaa syötettä. Kirjoita rivi ja paina Enter.",
-    stopped: "Ohjelma keskeytettiin (Ctrl‑C). " + AGAIN,
+    stopped: "Ohjelma keskeytettiin (Ctrl‑C).",
     crashed: "Ohjelma kaatui. Virhe:",
   };
   function notLoaded(script) {
@@ -31,9 +31,12 @@
       "Pura verkkosivupaketti uudelleen ja avaa sivu sitten.";
   }
   function ended(status) {
-    return "Ohjelma päättyi (paluuarvo " + status + "). " + AGAIN;
+    return "Ohjelma päättyi (paluuarvo " + status + ").";
   }
   kysely.STATUS = STATUS;
+  // How to run again is said above the console's line, where the next key
+  // goes, so that the status line stays as short as in a run.
+  kysely.AGAIN = AGAIN;
 
   // The program runs at most this long, in milliseconds, before the page
   // takes its turn again: a line of megabytes is read a buffer at a time,
@@ -105,7 +108,10 @@
       // may come in two writes.
       decoder: new TextDecoder("utf-8"),
       program: null,
-      typed: "", // what the learner typed in this run, as its link carries it
+      // What the learner typed in this run, as its link carries it: parts
+      // of {text, ahead}, ahead where it was typed before the program asked
+      // for it, else at a read's wait.
+      typed: [],
       script: [], // what is still to be typed of a replayed run
       sliceStart: 0, // when the program last took its turn
       library: kysely.chosenLibrary(),
@@ -121,7 +127,7 @@
     kysely.setButtons();
     if (firstLine !== undefined) {
       typeAhead(current, firstLine + "\n");
-      kysely.typed(current, firstLine + "\n");
+      kysely.typed(current, firstLine + "\n", true);
       current.reads.showStrip();
     }
     kysely.showLink(current);
@@ -182,6 +188,7 @@
     kysely.show(current.decoder.decode()); // a letter cut short, as U+FFFD
     current.over = true;
     current.reads.markWaiting(false);
+    kysely.showHint(AGAIN);
     setStatus(text);
     kysely.setButtons();
     kysely.replayEnded(current);
@@ -205,6 +212,12 @@
 
   function hasInput(current) {
     return current.head < current.queue.length || current.endOfInput;
+  }
+
+  // Whether the run's read waits for the learner now: what is typed now
+  // answers it.
+  function waitsNow() {
+    return running() && run.reader !== null && !hasInput(run);
   }
 
   // Hands the first line entered to a waiting read: at most the room it
@@ -321,6 +334,7 @@
   kysely.finish = finish;
   kysely.feed = function (current) { feed(current, true); };
   kysely.hasInput = hasInput;
+  kysely.waitsNow = waitsNow;
   kysely.handOver = handOver;
   kysely.typeAhead = typeAhead;
   kysely.endOfInput = endOfInput;

@@ -277,6 +277,13 @@
     }
   };
 
+  // After the end, the line above the console's field says what it does
+  // now.
+  function showHint(text) {
+    waitingRead.textContent = text;
+    waitingRead.hidden = false;
+  }
+
   function markStatement(index) {
     document.querySelectorAll("#source [aria-current]").forEach(function (element) {
       element.removeAttribute("aria-current");
@@ -355,19 +362,25 @@
     legend.appendChild(document.createTextNode("Tavun alla oleva numero kertoo, mikä " +
       "lukeminen otti tai ohitti sen: "));
     READS.forEach(function (entry, index) {
+      // The number, its statement and the comma after it never apart.
+      var item = document.createElement("span");
+      item.className = "entry";
       var mark = document.createElement("span");
       mark.className = "byte " + colour(index);
       mark.textContent = String(index + 1);
-      legend.appendChild(mark);
+      item.appendChild(mark);
       var code = document.createElement("code");
       code.textContent = entry.read.replace(/;$/, "");
+      item.appendChild(document.createTextNode(" "));
+      item.appendChild(code);
+      item.appendChild(document.createTextNode(index + 1 < READS.length ? "," : "."));
+      legend.appendChild(item);
       legend.appendChild(document.createTextNode(" "));
-      legend.appendChild(code);
-      legend.appendChild(document.createTextNode(index + 1 < READS.length ? ", " : ". "));
     });
     legend.appendChild(document.createTextNode("Katkoviivalla reunustettu tavu on " +
       "ohitettu tyhjämerkki; tavu, jonka alla on –, on vielä lukematta."));
   })();
 
   kysely.clearTable = clear;
+  kysely.showHint = showHint;
 })(window.kysely = window.kysely || {});
