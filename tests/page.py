@@ -231,7 +231,14 @@ class NarrowWindow:
 
     @classmethod
     def narrow(cls, width, height=740):
-        Browser.get().set_window_size(width, height)
+        """The page in a window whose inside, where the page is laid out,
+        is width x height CSS px: the window's own frame and bars, if it
+        has any, added."""
+        driver = Browser.get()
+        driver.set_window_size(width, height)
+        inside = driver.execute_script("return [window.innerWidth, window.innerHeight];")
+        if inside != [width, height]:
+            driver.set_window_size(2 * width - inside[0], 2 * height - inside[1])
         Browser.open("file://" + os.path.abspath(BrowserSession.page))
 
     @classmethod

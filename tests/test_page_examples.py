@@ -7,13 +7,14 @@ and broken links, and a link that holds markup, which stays input.
 Run with the others by test_web_page.py, or alone with its environment.
 """
 
+import json
 import re
 import time
 import unittest
 from urllib.parse import quote
 
 from browser import ENDED, SCREEN_SCRIPT, STOPPED, WAITING, Browser, BrowserSession
-from page import element, libraries, opened_session, page_url, unpack, wait_until
+from page import element, libraries, opened_session, page_url, paste, unpack, wait_until
 from program import PROMPTS, run_tests
 from test_documents import DOCUMENTS, markdown_examples
 
@@ -24,12 +25,20 @@ def setUpModule():
 
 def run_state():
     """What a run on the page has come to: its status line, the program's
-    output, the rows of the table of reads and what was never read."""
+    output, the rows of the table of reads, what was never read and the
+    console's screen."""
     return Browser.get().execute_script("""
         return [document.getElementById("status").textContent, window.kyselyPage.output,
                 Array.from(document.querySelectorAll("#reads tbody tr")).map(function (row) {
                     return JSON.stringify(row.dataset); }),
-                document.getElementById("unread").dataset.bytes];""")
+                document.getElementById("unread").dataset.bytes,
+                (function () {""" + SCREEN_SCRIPT + """})()];""")
+
+
+def waited(state):
+    """Whether each read of a run's state waited: yes, no, or ready (it
+    found a line already given)."""
+    return [json.loads(row).get("waited") for row in state[2]]
 
 
 def wait_for_status(pattern, what):
@@ -132,6 +141,42 @@ class ExamplesAndLinksTest(unittest.TestCase):
         # The copy button copies it, or leaves it selected to copy by hand.
         Browser.click("#copy-link")
         wait_until(lambda: element("copy-result").text != "", "the copy's result")
+
+    def test_lines_typed_ahead_replay_from_the_runs_own_link_row_for_row(self):
+        # A paste of three lines at the first prompt: the later two are
+        # typed ahead of their reads. A line typed after a run's end starts
+        # the next run, ahead of its first read.
+        def pasted(session):
+            paste("5\n3.14\nx\n")
+            wait_until(lambda: b"Luvut olivat" in session.output() and
+                       run_state()[0] == WAITING, "the sentence and the last wait")
+            session.type(b"\n")
+
+        def after_the_end(session):
+            session.type(b"a\n")
+            session.assert_ends()
+            session.type(b"7\n")
+            for part in (b"2.5\n", b"q\n", b"\n"):
+                wait_for_status(re.escape(WAITING), "a wait")
+                session.type(part)
+
+        for name, run, fragment, waits in (
+                ("a paste", pasted, "syote=5%0A&ennalta=3.14%0Ax%0A&syote=%0A",
+                 ["yes", "ready", "ready", "no", "yes"]),
+                ("a line after the end", after_the_end, "ennalta=7%0A&syote=2.5%0Aq%0A%0A",
+                 ["ready", "yes", "yes", "no", "yes"])):
+            with self.subTest(name):
+                with opened_session(self) as session:
+                    run(session)
+                    session.assert_ends()
+                    by_keys = settled()
+                self.assertEqual(waited(by_keys), waits)
+                link = element("run-link").get_property("value")
+                self.assertEqual(link, page_url(fragment))
+                Browser.open("about:blank")
+                Browser.open(link)
+                self.assertEqual(settled(), by_keys)
+                self.assertEqual(element("run-link").get_property("value"), link)
 
     def test_a_broken_link_is_a_line_and_the_program_runs(self):
         # What the line says of each: a value that is not UTF-8, after the

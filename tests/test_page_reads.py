@@ -13,7 +13,7 @@ Run with the others by test_web_page.py, or alone with its environment.
 import re
 import unittest
 
-from browser import ENDED, STOPPED, WAITING, Browser
+from browser import AGAIN, ENDED, STOPPED, WAITING, Browser
 from page import (element, libraries, once, opened_session, paste, read_count, read_name, reads,
                   statement_id, unpack, wait_until)
 from program import PROMPTS, echo_sentence, for_library, run_tests
@@ -237,14 +237,16 @@ class ReadsInWordsTest(TableOfReads, unittest.TestCase):
     # Typed, each part once the program waits: the first read's state, and
     # then every later read returns at once. After 5 and the end of input
     # the stream holds eofbit alone: it is not good, yet not in its fail
-    # state, so the words say only that the state was not good.
+    # state, so the words say that the state was not good, never
+    # "virhetila", and the row's state says which bits were set.
     RETURNED_AT_ONCE = {
-        "a letter for the int": ([b"a\n"], "fail"),
-        "5 and the end of input": ([b"5\x04", b"\x04"], "eof"),
+        "a letter for the int": ([b"a\n"], "fail", "failbit"),
+        "5 and the end of input": ([b"5\x04", b"\x04"], "eof", "eofbit"),
+        "Ctrl-D at the first prompt": ([b"\x04"], "fail eof", "failbit eofbit"),
     }
 
     def test_the_reads_after_a_stream_that_is_not_good_say_that_they_returned_at_once(self):
-        for name, (parts, state) in self.RETURNED_AT_ONCE.items():
+        for name, (parts, state, bits) in self.RETURNED_AT_ONCE.items():
             with self.subTest(name), self.session() as session:
                 self.type_at_waits(session, parts)
                 self.assertEqual(self.rows()[0][2], state)
@@ -253,8 +255,8 @@ class ReadsInWordsTest(TableOfReads, unittest.TestCase):
                 self.assertNotIn("palasi heti", " ".join(row_texts(1)))
                 for index in range(2, read_count() + 1):
                     said = row_texts(index)[1]
-                    self.assertIn("palasi heti, koska syötevirta ei ollut kunnossa (tila ei "
-                                  "ollut good)", said, f"read {index}")
+                    self.assertIn("palasi heti, koska tila ei ollut good", said, f"read {index}")
+                    self.assertEqual(row_texts(index)[5], bits, f"read {index}")
                     # The fail state is failbit, which eofbit alone is not.
                     self.assertNotIn("virhetila", said, f"read {index}")
         # The page's own text says why, beside the table.
@@ -338,10 +340,16 @@ class ReadsInWordsTest(TableOfReads, unittest.TestCase):
             session.type(b"\x03")
             wait_until(lambda: session.status() == STOPPED, "the stop")
             self.assertEqual(self.marked(), [[], []])
-            self.assertFalse(element("waiting-read").is_displayed())
+            # Above the line, how to run again.
+            self.assertEqual(element("waiting-read").text, AGAIN)
             self.assertEqual(Browser.get().execute_script(
                 "return document.querySelectorAll('#reads tbody tr')[1].dataset.stopped;"), "yes")
             self.assertIn("keskeytettiin", row_texts(2)[5])
+            # The first read took 5, but what it stored is known from the
+            # sentence only, which the stopped run never wrote.
+            self.assertEqual(self.rows()[0][1], hex_bytes(b"5"))
+            for index in (1, 2):
+                self.assertIn("ei tiedossa", row_texts(index)[3], f"read {index}")
             self.assertTrue(element("unread").is_displayed())
             self.assertEqual(element("unread").get_attribute("data-bytes"), "")
 

@@ -43,7 +43,7 @@ from program import run_tests
 
 # In the order they run.
 MODULES = ("test_page_waits", "test_page_reads", "test_page_examples", "test_page_libraries",
-           "test_page_layout", "test_page_shipped")
+           "test_page_workbench", "test_page_layout", "test_page_shipped")
 
 
 def load_tests(loader, tests, pattern):

@@ -115,6 +115,7 @@
     this.takenCount = 0;
     this.lastState = 0;
     this.stored = null; // each variable's value, as the sentence shows it
+    this.interrupted = false; // Ctrl-C stopped the run
     this.stripPending = false;
     kysely.clearTable();
   }
@@ -195,11 +196,20 @@
 
   // Ctrl-C: the read under way says that it was stopped.
   Reads.prototype.stop = function () {
+    var reads = this;
     var read = this.current;
+    this.interrupted = true;
     if (read && !read.ended) {
       read.stopped = true;
       this.endRead(read, this.lastState);
     }
+    // What the reads before it stored is not known, unless the sentence
+    // said it.
+    this.list.forEach(function (other) {
+      if (other.ended && other !== read) {
+        reads.showRead(other);
+      }
+    });
     this.showUnread();
   };
 

@@ -178,10 +178,10 @@
       cell(row, "skipped", bytesElement(read.taken.slice(0, skipped)));
     }
     if (!read.begun) {
-      // The state before it may be eofbit alone (a number that ended at
-      // the end of input): not good, yet no fail state.
-      cell(row, "taken", "ei mitään – palasi heti, koska syötevirta ei ollut kunnossa " +
-        "(tila ei ollut good)");
+      // The state before it, which it left as it was, may be eofbit alone
+      // (a number that ended at the end of input): not good, yet no fail
+      // state. Its bits are in the row's state column.
+      cell(row, "taken", "ei mitään – palasi heti, koska tila ei ollut good");
     } else if (takenLength === 0) {
       cell(row, "taken", "ei mitään");
     } else {
@@ -199,7 +199,7 @@
     if (!read.entry.formatted) {
       cell(row, "stored", "–");
     } else if (stored && !read.begun) {
-      cell(row, "stored", bytesElement(stored), "(alkuarvo: lukeminen ei tallentanut mitään)");
+      cell(row, "stored", bytesElement(stored), "(alkuarvo: ei tallentanut mitään)");
     } else if (stored && takenLength === 0 && read.looked < 0) {
       // The end of input met while skipping white space: the sentry
       // failed, no conversion ran, and the variable kept its value. (A
@@ -209,6 +209,11 @@
         "(alkuarvo: syöte loppui ennen vastausta, eikä lukeminen tallentanut mitään)");
     } else if (stored) {
       cell(row, "stored", bytesElement(stored));
+    } else if (this.interrupted) {
+      // The values are read from the sentence, which a stopped run never
+      // wrote.
+      cell(row, "stored", "ei tiedossa – ohjelma keskeytettiin, ennen kuin se tulosti " +
+        "lauseen, josta arvo näkyy");
     } else {
       cell(row, "stored", "");
     }
