@@ -1,8 +1,10 @@
 """The page's two libraries, in every engine: libstdc++ by default and
 libc++ one choice away, the choice starting a fresh run and carried by the
 run's link; and, under the console, the other library's sentence for the
-same lines, found by running its program on them: where it differs, where
-it would have waited for more, and where it is the same.
+same lines, found by running its program on them, only where the two
+differ (its sentence, or that it would have waited for more), with the
+first read that took other bytes there, or stored another value; where
+they are the same, no note at all.
 
 Run with the others by test_web_page.py, or alone with its environment.
 """
@@ -26,14 +28,15 @@ def sentence(answers):
 
 
 def comparison():
-    """What #other-library says, once it says it: its data attributes and
-    its text."""
+    """What #other-library says, once the other library's program has run:
+    its data attributes and its text (none where the two are the same)."""
     wait_until(lambda: element("other-library").get_attribute("data-same") is not None,
                "the other library's sentence")
     report = element("other-library")
     return ({name: report.get_attribute("data-" + name)
-             for name in ("library", "same", "waited", "sentence", "other-sentence")},
-            report.text)
+             for name in ("library", "same", "waited", "sentence", "other-sentence", "read",
+                         "taken", "other-taken", "stored", "other-stored")},
+            report.get_property("textContent") and report.text)
 
 
 def names():
@@ -41,6 +44,31 @@ def names():
     return dict(Browser.get().execute_script("""
         return Array.from(document.querySelectorAll("#library option")).map(
             function (option) { return [option.value, option.dataset.name]; });"""))
+
+
+def shown(data):
+    """Bytes of printable ASCII as the page shows them, none as it says
+    it."""
+    return data.decode() if data else "ei mitään"
+
+
+def hex_bytes(data):
+    """Bytes as the page's data attributes give them: "32 2e 35"."""
+    return " ".join(f"{byte:02x}" for byte in data)
+
+
+# Counts, from now on, each time the note's content changes, once the
+# code that changed it has run: a live region rewritten is said again. One
+# observer a page, which a session may keep for its next run.
+COUNT_CHANGES = """
+    window.otherLibraryChanges = 0;
+    if (!window.otherLibraryObserver) {
+        window.otherLibraryObserver = new MutationObserver(function () {
+            window.otherLibraryChanges += 1;
+        });
+        window.otherLibraryObserver.observe(document.getElementById("other-library"),
+            { childList: true, subtree: true, characterData: true });
+    }"""
 
 
 def with_library(name):
@@ -55,17 +83,41 @@ class LibrariesTest(unittest.TestCase):
     # Lines typed one by one, each once the program waits (until it ends),
     # and the answers that each library's sentence shows for them, the
     # other library being given them and then the end of input: where the
-    # libraries read them differently and where they do not. libc++ 13 to
-    # 18 read inf, and then ask for the character.
+    # libraries read them differently and where they do not. Where the
+    # sentences differ, the first read that differs: its statement, whether it took
+    # other bytes ("taken", those after the white space it skipped) or,
+    # taking the same, stored another value ("stored"), and those bytes
+    # in each library.
     TYPED = {
         "2.5f": (["5", "2.5f"], {"libstdc++": ("5", "2.5", b"f"),
-                                 "libc++": ("5", "0", b"?")}),
+                                 "libc++": ("5", "0", b"?")},
+                 ("std::cin >> float_answer", "taken", {"libstdc++": b"2.5",
+                                                        "libc++": b"2.5f"})),
         "inf": (["5", "inf"], {"libstdc++": ("5", "0", b"?"),
                                "libc++ 13": ("5", "inf", b"?"),
-                               "libc++ 19": ("5", "0", b"?")}),
-        "3.14": (["5", "3.14", "x"], ("5", "3.14", b"x")),
+                               "libc++ 19": ("5", "0", b"?")},
+                ("std::cin >> float_answer", "taken", {"libstdc++": b"",
+                                                       "libc++ 13": b"inf"})),
+        "1e40": (["5", "1e40"], {"libstdc++": ("5", "3.40282e+38", b"?"),
+                                 "libc++": ("5", "inf", b"?")},
+                 ("std::cin >> float_answer", "stored", {"libstdc++": b"3.40282e+38",
+                                                         "libc++": b"inf"})),
+        "3.14": (["5", "3.14", "x"], ("5", "3.14", b"x"), None),
+        "x for the integer": (["x"], ("0", "0", b"?"), None),
         # The end of input, as this run had it, is no wait for the other.
-        "Ctrl-D for the character": (["5", "3.14", None], ("5", "3.14", b"?")),
+        "Ctrl-D for the character": (["5", "3.14", None], ("5", "3.14", b"?"), None),
+    }
+
+    # Where the other library's program would have asked for more than the
+    # lines before its sentence: libc++ 13 to 18 read inf, and then ask for
+    # the character.
+    WAITS = {"inf": {"libstdc++": False, "libc++ 13": True, "libc++ 19": False}}
+
+    # What the note says of the first read that differs, after its number
+    # and statement.
+    DIFFERENCE = {
+        "taken": "joka ottaa kirjastosta riippuen eri tavut:",
+        "stored": "joka tallentaa muuttujaan kirjastosta riippuen eri arvon:",
     }
 
     def type_lines(self, session, lines):
@@ -76,34 +128,42 @@ class LibrariesTest(unittest.TestCase):
                 break
             session.type(b"\x04" if line is None else line.encode() + b"\n")
 
-    def test_the_default_is_libstdcxx_and_the_other_sentence_is_said(self):
+    def test_the_default_is_libstdcxx_and_the_other_sentence_is_said_where_it_differs(self):
         default, other = libraries()
-        for case, (lines, answers) in self.TYPED.items():
+        for case, (lines, answers, difference) in self.TYPED.items():
             mine = sentence(for_library(answers, *default))
             theirs = sentence(for_library(answers, *other))
             with self.subTest(case), opened_session(self) as session:
                 self.assertEqual(element("library").get_property("value"), default[0])
+                Browser.get().execute_script(COUNT_CHANGES)
                 self.type_lines(session, lines)
                 facts, text = comparison()
                 self.assertEqual(facts["library"], other[0])
                 self.assertEqual(facts["sentence"], mine)
+                changes = Browser.get().execute_script("return window.otherLibraryChanges;")
+                if mine == theirs:
+                    # Nothing to say: no note, not even that they are the same.
+                    self.assertEqual(facts["same"], "yes")
+                    self.assertEqual(facts["waited"], "no")
+                    self.assertEqual(text, "")
+                    self.assertFalse(element("other-library").is_displayed())
+                    self.assertEqual(changes, 0)
+                    continue
+                # Said once, as the comparison is done.
+                self.assertEqual(changes, 1)
+                self.assertTrue(element("other-library").is_displayed())
                 # The other library's program, named after the noun.
                 program = ("Vertailu: ohjelma, joka lukee syötteen " +
                            with_library(names()[other[0]]) + ", ")
-                if mine == theirs:
-                    self.assertEqual(facts["same"], "yes")
-                    self.assertEqual(facts["waited"], "no")
-                    self.assertIn(program + "tulostaisi samasta syötteestä saman lauseen.", text)
-                    continue
                 self.assertEqual(facts["same"], "no")
                 self.assertEqual(facts["other-sentence"], theirs)
                 # Both sentences, each after the name of its library.
                 for value, said in ((default[0], mine), (other[0], theirs)):
                     self.assertRegex(text, re.escape(names()[value]) + r".*: " +
                                      re.escape(said).replace(r"\ \ ", r"\s+"))
-                # Where libc++ reads inf, it asks for the character next.
                 self.assertEqual(facts["waited"],
-                                 "yes" if for_library(answers, *other)[1] == "inf" else "no")
+                                 "yes" if for_library(self.WAITS.get(case, False), *other)
+                                 else "no")
                 if facts["waited"] == "yes":
                     self.assertIn(program + "lukisi nämä rivit toisin: se jäisi odottamaan "
                                   "lisää syötettä, ennen kuin tulostaisi lauseensa. Jos syöte "
@@ -111,11 +171,29 @@ class LibrariesTest(unittest.TestCase):
                 else:
                     self.assertIn(program + "lukisi nämä rivit toisin, ja sen lause olisi "
                                   "erilainen:", text)
+                # The first read that differs, as the table names it, and
+                # what it took, or stored, in each library, this run's first.
+                statement, what, values = difference
+                self.assertEqual(facts["read"], statement)
+                self.assertEqual((facts[what], facts["other-" + what]),
+                                 (hex_bytes(for_library(values, *default)),
+                                  hex_bytes(for_library(values, *other))))
+                # Where every read took the same bytes, the note says so first.
+                same_bytes = ""
+                if what == "stored":
+                    same_bytes = r"Kumpikin ohjelma ottaa lukemisissaan samat tavut\. "
+                    self.assertNotIn(self.DIFFERENCE["taken"], text)
+                each = [re.escape(names()[default[0]] + ", tämä ajo: " +
+                                  shown(for_library(values, *default))),
+                        re.escape(names()[other[0]] + ": " + shown(for_library(values, *other)))]
+                self.assertRegex(text, same_bytes + r"Ensimmäinen ero on lukemisessa \d+ " +
+                                 re.escape(statement + ", " + self.DIFFERENCE[what]) + r"\s*" +
+                                 r"\s*".join(each))
 
     def test_choosing_libcxx_starts_a_fresh_run_and_the_link_carries_it(self):
         # The fresh run is given what the last one was typed.
         default, other = libraries()
-        lines, answers = self.TYPED["2.5f"]
+        lines, answers, _ = self.TYPED["2.5f"]
         with opened_session(self) as session:
             session.type(lines[0].encode() + b"\n")
             wait_until(lambda: session.status() == WAITING and

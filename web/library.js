@@ -7,9 +7,13 @@
 // The other library's program loads after the first prompt, so that it
 // never delays it. Once a run has written its sentence and waits, or has
 // ended, the other program is run, out of sight, on the same lines and
-// then the end of input; where its sentence differs, or where it would
-// have waited for more before it, the page says so under the console,
-// with both sentences (one, where they are the same).
+// then the end of input. Only where its sentence differs, or where it
+// would have waited for more before it, the page says so under the
+// console, with both sentences (one, where only the wait differs), and
+// names the first read that took other bytes there than here, with what
+// each took, as the other program's own harness reported it. Where the
+// two are the same, the note stays hidden: a note after every run would
+// say nothing.
 (function (kysely) {
   "use strict";
 
@@ -117,8 +121,10 @@
   }
 
   // Runs a library's program on lines, then the end of input; a promise
-  // of {sentence, waited}: its sentence (null if none), and whether it
-  // asked for more input before writing it, where it would have waited.
+  // of {sentence, waited, reads}: its sentence (null if none), whether it
+  // asked for more input before writing it, where it would have waited,
+  // and what each of its reads did, from its harness's reports, as the
+  // table's reads (reads.js) keep them, none of it drawn.
   // ended: the run's input has ended (Ctrl-D), so that a request after
   // the lines is the end of input there too, not a wait.
   function runOn(value, lines, ended) {
@@ -127,6 +133,8 @@
       var waited = false;
       var next = 0;
       var sliceStart = performance.now();
+      var reads = new kysely.Reads(function () { return []; }, output, true);
+      var program = null;
       return Promise.resolve(create({
         noInitialRun: true,
         readInput: function (room, deliver) {
@@ -150,7 +158,9 @@
             deliver(bytes);
           }
         },
-        observe: function () {},
+        observe: function (reports, taken) {
+          reads.observe(reports, taken);
+        },
         writeOutput: function (fd, bytes) {
           if (fd === 1) {
             for (var i = 0; i < bytes.length; i++) {
@@ -158,19 +168,87 @@
             }
           }
         },
-      })).then(function (program) {
+      })).then(function (instance) {
+        program = instance;
         return program.ccall("main", "number", [], [], { async: true });
       }).then(function () {
-        return { sentence: kysely.sentenceOf(output), waited: waited };
+        reads.finish(program._kysely_input_state()); // its last reports too
+        return { sentence: kysely.sentenceOf(output), waited: waited, reads: readFacts(reads) };
       });
     });
   }
 
+  // What a run's reads did, kept as it was when the comparison began:
+  // lines typed after it change this run's reads, not the other's. Each
+  // read's bytes taken (white space skipped first, then the rest, as the
+  // table's columns "Ohitti tyhjämerkit" and "Otti tavut" show them), and
+  // what it stored, as the sentence shows it (null: not written).
+  function readFacts(reads) {
+    return reads.list.map(function (read) {
+      var taken = joined(read.taken.chunks.concat([new Uint8Array(0)]));
+      var stored = read.entry.formatted && reads.stored
+        ? reads.stored[read.entry.variable] : undefined;
+      return { entry: read.entry, taken: taken, skipped: kysely.skippedCount(read),
+               stored: stored === undefined ? null : Uint8Array.from(stored) };
+    });
+  }
+
+  function sameBytes(one, two) {
+    if (one.length !== two.length) {
+      return false;
+    }
+    for (var i = 0; i < one.length; i++) {
+      if (one[i] !== two[i]) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // The first read where the two runs differ: the first that took other
+  // bytes, or, where every read took the same, the first that stored
+  // another value; {index, what: "taken" or "stored", mine, theirs}, the
+  // bytes of each (of those taken, what the table's column "Otti tavut"
+  // shows, unless only the white space skipped differs), or null.
+  function firstDifference(mine, theirs) {
+    var index;
+    for (index = 0; index < mine.length; index++) {
+      var one = mine[index];
+      var two = theirs[index];
+      if (!sameBytes(one.taken, two.taken)) {
+        var rest = one.taken.subarray(one.skipped);
+        var otherRest = two.taken.subarray(two.skipped);
+        return sameBytes(rest, otherRest)
+          ? { index: index, what: "taken", mine: one.taken, theirs: two.taken }
+          : { index: index, what: "taken", mine: rest, theirs: otherRest };
+      }
+    }
+    for (index = 0; index < mine.length; index++) {
+      var stored = mine[index].stored;
+      var otherStored = theirs[index].stored;
+      if (stored && otherStored && !sameBytes(stored, otherStored)) {
+        return { index: index, what: "stored", mine: stored, theirs: otherStored };
+      }
+    }
+    return null;
+  }
+
+  // Bytes in two hex digits each, as the table's data attributes give
+  // them, for the tests.
+  function hexOf(bytes) {
+    return Array.prototype.map.call(bytes, function (byte) {
+      return (byte < 16 ? "0" : "") + byte.toString(16);
+    }).join(" ");
+  }
+
+  var ATTRIBUTES = ["data-library", "data-same", "data-waited", "data-sentence",
+    "data-other-sentence", "data-read", "data-taken", "data-other-taken", "data-stored",
+    "data-other-stored"];
+
   function clearReport() {
     report.hidden = true;
     report.textContent = "";
-    ["data-library", "data-same", "data-waited", "data-sentence", "data-other-sentence"]
-      .forEach(function (name) { report.removeAttribute(name); });
+    ATTRIBUTES.forEach(function (name) { report.removeAttribute(name); });
   }
 
   // A library's name, never broken after its "+" (Firefox would). It
@@ -200,6 +278,49 @@
     return item;
   }
 
+  // A read as its row in the table names it: its number, in its colour,
+  // and its statement.
+  function readName(index) {
+    var name = document.createElement("span");
+    var header = document.querySelectorAll("#reads tbody tr")[index].querySelector("th");
+    Array.prototype.forEach.call(header.childNodes, function (node) {
+      name.appendChild(node.cloneNode(true));
+    });
+    return name;
+  }
+
+  // Bytes as the table shows them; none as the table says it.
+  function bytesLine(entry, bytes, note) {
+    var item = document.createElement("li");
+    said(item, [nameOf(entry), note + ": "]);
+    if (bytes.length === 0) {
+      item.appendChild(document.createTextNode("ei mitään"));
+    } else {
+      var code = document.createElement("code");
+      code.appendChild(kysely.bytesElement(Array.from(bytes.subarray(0, 201)), bytes.length));
+      item.appendChild(code);
+    }
+    return item;
+  }
+
+  // The first read where the runs differ, and what it took, or stored,
+  // in each, this run's first.
+  function differenceOf(difference, mine, theirs) {
+    var paragraph = document.createElement("p");
+    if (difference.what === "taken") {
+      said(paragraph, ["Ensimmäinen ero on lukemisessa ", readName(difference.index),
+        ", joka ottaa kirjastosta riippuen eri tavut:"]);
+    } else {
+      said(paragraph, ["Kumpikin ohjelma ottaa lukemisissaan samat tavut. Ensimmäinen ero " +
+        "on lukemisessa ", readName(difference.index), ", joka tallentaa muuttujaan " +
+        "kirjastosta riippuen eri arvon:"]);
+    }
+    var list = document.createElement("ul");
+    list.appendChild(bytesLine(mine, difference.mine, ", tämä ajo"));
+    list.appendChild(bytesLine(theirs, difference.theirs, ""));
+    return said(document.createDocumentFragment(), [paragraph, list]);
+  }
+
   // This run's sentence and the other library's (null: it wrote none),
   // each after its library's name.
   function bothSentences(mine, sentence, theirs, otherSentence) {
@@ -208,6 +329,66 @@
     list.appendChild(sentenceLine(theirs, otherSentence === null
       ? "(ei lausetta)" : otherSentence, ""));
     return list;
+  }
+
+  // The note, where the two runs differ: the other program's sentence,
+  // or its wait, and the first read that differs.
+  function note(mine, sentence, theirs, result, difference) {
+    var content = document.createDocumentFragment();
+    // "Vertailu: ohjelma, joka lukee syötteen clangin kirjastolla libc++
+    // 13, …": the name after the noun, never an adessive before it.
+    var heading = document.createElement("p");
+    said(heading, ["Vertailu: ohjelma, joka lukee syötteen ", nameOf(theirs, theirs.withName)]);
+    content.appendChild(heading);
+    if (!result.waited) {
+      said(heading, [", lukisi nämä rivit toisin, ja sen lause olisi erilainen:"]);
+      content.appendChild(bothSentences(mine, sentence, theirs, result.sentence));
+    } else {
+      said(heading, [", lukisi nämä rivit toisin: se jäisi odottamaan lisää syötettä, ennen " +
+        "kuin tulostaisi lauseensa. "]);
+      if (result.sentence === sentence) {
+        // The one sentence, after both names.
+        said(heading, ["Jos syöte päätettäisiin tähän (Ctrl‑D), lause olisi sama: ero on " +
+          "vain siinä, että ohjelma jäisi odottamaan."]);
+        var list = document.createElement("ul");
+        var item = sentenceLine(theirs, sentence, "");
+        item.insertBefore(said(document.createDocumentFragment(), [nameOf(mine), " ja "]),
+          item.firstChild);
+        list.appendChild(item);
+        content.appendChild(list);
+      } else {
+        said(heading, ["Jos syöte päätettäisiin tähän (Ctrl‑D), lauseet olisivat:"]);
+        content.appendChild(bothSentences(mine, sentence, theirs, result.sentence));
+      }
+    }
+    if (difference) {
+      content.appendChild(differenceOf(difference, mine, theirs));
+    }
+    return { content: content, difference: difference };
+  }
+
+  // The note in the live region, put there at once, so that a screen
+  // reader says it once; the same note again (the other program run again
+  // on more lines, with the same result) is left as it is.
+  function show(made) {
+    var holder = document.createElement("div");
+    holder.appendChild(made.content);
+    if (!report.hidden && report.innerHTML === holder.innerHTML) {
+      return;
+    }
+    clearReport();
+    var difference = made.difference;
+    if (difference) {
+      report.setAttribute("data-read", kysely.READS[difference.index].read.replace(/;$/, ""));
+      report.setAttribute("data-" + difference.what, hexOf(difference.mine));
+      report.setAttribute("data-other-" + difference.what, hexOf(difference.theirs));
+    }
+    var content = document.createDocumentFragment();
+    while (holder.firstChild) {
+      content.appendChild(holder.firstChild);
+    }
+    report.appendChild(content);
+    report.hidden = false;
   }
 
   // A run has written its sentence and waits, or has ended: the other
@@ -228,14 +409,19 @@
     current.comparing = true;
     var mine = library(current.library);
     var theirs = other(current.library);
+    var myReads = readFacts(current.reads);
     runOn(theirs.value, linesOf(chunks), ended).then(function (result) {
       current.comparing = false;
       if (kysely.run() !== current) {
         return; // another run since
       }
-      clearReport();
       current.otherWaited = result.waited;
       var same = result.sentence === sentence && !result.waited;
+      if (same) {
+        clearReport(); // nothing to say: hidden, and empty
+      } else {
+        show(note(mine, sentence, theirs, result, firstDifference(myReads, result.reads)));
+      }
       report.setAttribute("data-library", theirs.value);
       report.setAttribute("data-same", same ? "yes" : "no");
       report.setAttribute("data-waited", result.waited ? "yes" : "no");
@@ -243,35 +429,6 @@
       if (result.sentence !== null) {
         report.setAttribute("data-other-sentence", result.sentence);
       }
-      // "Vertailu: ohjelma, joka lukee syötteen clangin kirjastolla libc++
-      // 13, …": the name after the noun, never an adessive before it.
-      var heading = document.createElement("p");
-      said(heading, ["Vertailu: ohjelma, joka lukee syötteen ", nameOf(theirs, theirs.withName)]);
-      report.appendChild(heading);
-      if (same) {
-        said(heading, [", tulostaisi samasta syötteestä saman lauseen."]);
-      } else if (!result.waited) {
-        said(heading, [", lukisi nämä rivit toisin, ja sen lause olisi erilainen:"]);
-        report.appendChild(bothSentences(mine, sentence, theirs, result.sentence));
-      } else {
-        said(heading, [", lukisi nämä rivit toisin: se jäisi odottamaan lisää syötettä, ennen " +
-          "kuin tulostaisi lauseensa. "]);
-        if (result.sentence === sentence) {
-          // The one sentence, after both names.
-          said(heading, ["Jos syöte päätettäisiin tähän (Ctrl‑D), lause olisi sama: ero on " +
-            "vain siinä, että ohjelma jäisi odottamaan."]);
-          var list = document.createElement("ul");
-          var item = sentenceLine(theirs, sentence, "");
-          item.insertBefore(said(document.createDocumentFragment(), [nameOf(mine), " ja "]),
-            item.firstChild);
-          list.appendChild(item);
-          report.appendChild(list);
-        } else {
-          said(heading, ["Jos syöte päätettäisiin tähän (Ctrl‑D), lauseet olisivat:"]);
-          report.appendChild(bothSentences(mine, sentence, theirs, result.sentence));
-        }
-      }
-      report.hidden = false;
       if (current.compareAgain) {
         current.compareAgain = false;
         kysely.compareRun(current);

@@ -100,8 +100,9 @@
 
   // The reads of one run. bytesFrom(start, count) gives the bytes handed
   // over to the program, from start on, at most count of them; output is
-  // the array of the bytes that the program wrote.
-  function Reads(bytesFrom, output) {
+  // the array of the bytes that the program wrote. Unseen reads, the
+  // other library's run (library.js), are only kept, never drawn.
+  function Reads(bytesFrom, output, unseen) {
     this.bytesFrom = bytesFrom;
     this.output = output;
     this.list = READS.map(function (entry, index) {
@@ -117,7 +118,11 @@
     this.stored = null; // each variable's value, as the sentence shows it
     this.interrupted = false; // Ctrl-C stopped the run
     this.stripPending = false;
-    kysely.clearTable();
+    if (unseen) {
+      this.showRead = this.showUnread = this.scheduleStrip = function () {};
+    } else {
+      kysely.clearTable();
+    }
   }
 
   // The program asks for input: whether a line was there already.
