@@ -185,6 +185,7 @@ foreach(index IN LISTS report)
     string(REPLACE "${end}" ";" line "${line}")
     if(line MATCHES "std::cin|std::cout *<<")
         math(EXPR line_number "${index} + 1")
+        string(STRIP "${line}" line)
         message(FATAL_ERROR "src/main.cpp, line ${line_number}: '${line}' is part of the "
             "lost-output report (web/program-list.cmake) but reads or writes the dialogue: "
             "the code shown cannot dim the report and leave the dialogue as it is.")
