@@ -123,6 +123,34 @@ class LegibleTest(unittest.TestCase, NarrowWindow):
             self.assertEqual(colours[2], "1")
             self.assertGreaterEqual(contrast(colours[0], colours[1]), 3.0, colours)
 
+    def test_the_lost_output_report_is_dimmed_and_readable(self):
+        with opened_session(self):
+            # Each text's colour and the background that it stands on: its
+            # own, or the nearest one that its ancestors paint.
+            colours = Browser.get().execute_script("""
+                function background(element) {
+                    for (; element; element = element.parentElement) {
+                        var colour = getComputedStyle(element).backgroundColor;
+                        if (!/^rgba\\(.*, 0\\)$|^transparent$/.test(colour)) return colour;
+                    }
+                    return "rgb(255, 255, 255)";
+                }
+                var source = document.getElementById("source");
+                var report = source.querySelector(".lost-output");
+                var noted = source.querySelector(".lost-output[data-note]");
+                return {
+                    code: [getComputedStyle(source).color, background(source)],
+                    report: [getComputedStyle(report).color, background(report)],
+                    note: [getComputedStyle(noted, "::before").color, background(source)],
+                    opacity: getComputedStyle(report).opacity,
+                };""")
+            self.assertEqual(colours["opacity"], "1")
+            code = contrast(*colours["code"])
+            report = contrast(*colours["report"])
+            self.assertGreaterEqual(report, 4.5, colours)
+            self.assertGreaterEqual(contrast(*colours["note"]), 4.5, colours)
+            self.assertLess(report, code, colours)
+
     def test_the_waiting_statement_and_the_line_are_in_view(self):
         driver = Browser.get()
         in_view = """

@@ -24,7 +24,7 @@ from documents import SOURCE_DIR
 from elsewhere import assert_same_release, second_build
 from packages import listed_files, make_package, package_files
 from page import (element, name, once, opened_session, package, page_files, page_url, paste,
-                  unpack, version, wait_until)
+                  read_count, statement_id, unpack, version, wait_until)
 from program import PROMPTS, echo_sentence, expected_output, run_tests
 
 
@@ -203,6 +203,77 @@ class WebPageTest(unittest.TestCase):
             shown = element("source").get_property("textContent")
             with open(os.path.join(SOURCE_DIR, "src", "main.cpp")) as file:
                 self.assertEqual(shown, file.read())
+
+    def test_the_code_dims_the_lost_output_report_and_not_the_dialogue(self):
+        with self.session():
+            # Each line of the code shown: its text, and whether all of it,
+            # or any of it, is in the report's element.
+            shown = Browser.get().execute_script("""
+                var lines = [{text: "", all: true, any: false}];
+                var walker = document.createTreeWalker(document.getElementById("source"),
+                                                       NodeFilter.SHOW_TEXT);
+                for (var node = walker.nextNode(); node; node = walker.nextNode()) {
+                    var dimmed = node.parentElement.closest(".lost-output") !== null;
+                    node.data.split("\\n").forEach(function (part, index) {
+                        if (index > 0) lines.push({text: "", all: true, any: false});
+                        var line = lines[lines.length - 1];
+                        line.text += part;
+                        if (part !== "") {
+                            line.all = line.all && dimmed;
+                            line.any = line.any || dimmed;
+                        }
+                    });
+                }
+                return lines;""")
+            with open(os.path.join(SOURCE_DIR, "src", "main.cpp")) as file:
+                source = file.read()
+            self.assertEqual("\n".join(line["text"] for line in shown), source)
+            report = ("#include <cerrno>", "#include <cstring>", "output_lost", "output_error",
+                      "note_lost_output", "errno", "std::cerr", "return 1;",
+                      "// The reads are never checked")
+            dialogue = ("#include <iostream>", "int main()", "std::cin", "std::cout <<",
+                        "Anna luku", "Luvut olivat", "_answer = ", "return 0;",
+                        "// std::endl writes the newline")
+            for line in shown:
+                text = line["text"]
+                if text.strip() in ("", "{", "}"):
+                    continue
+                if any(part in text for part in report):
+                    self.assertTrue(line["all"], f"not dimmed: {text!r}")
+                if any(part in text for part in dialogue):
+                    self.assertFalse(line["any"], f"dimmed: {text!r}")
+            # The closing braces of the report's blocks are the report's.
+            self.assertEqual([line["all"] for line in shown if line["text"] in ("    }", "    };")],
+                             [True, True])
+            # The reads' own elements are still there, outside the report.
+            for number in range(1, read_count() + 1):
+                self.assertEqual(Browser.get().execute_script("""
+                    var statement = document.getElementById(arguments[0]);
+                    return [statement.textContent.slice(0, 8),
+                            statement.closest(".lost-output") !== null];""",
+                    statement_id(number)), ["std::cin", False])
+            # What the dimmed lines are, in Finnish: above the code, and
+            # above each run of them of more than one line, in the page's
+            # own text (the code's text is the file's, as above).
+            self.assertEqual(
+                element("source-note").text,
+                "Himmennetyt rivit eivät kuulu dialogiin: ne ilmoittavat lopuksi, jos "
+                "ohjelman tulostus ei mennyt perille.")
+            # The note is the element's data-note, shown before it (Gecko
+            # gives the ::before's content as "attr(data-note)").
+            runs = Browser.get().execute_script("""
+                return Array.from(document.querySelectorAll("#source .lost-output"),
+                    function (run) {
+                        return [run.textContent, run.getAttribute("data-note"),
+                                getComputedStyle(run, "::before").content];
+                    });""")
+            self.assertTrue(runs)
+            for text, note, shown in runs:
+                if "\n" in text:
+                    self.assertEqual(note, "Tulostusvirheen ilmoitus: ei kuulu dialogiin", text)
+                    self.assertIn(shown, (f'"{note}"', "attr(data-note)"), text)
+                else:
+                    self.assertEqual([note, shown], [None, "none"], text)
 
     def test_content_security_policy_holds(self):
         # What the policy forbids, tried: an inline script, and an image
