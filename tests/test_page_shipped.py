@@ -158,7 +158,9 @@ class WebPageTest(unittest.TestCase):
             session.type(b"7\n")
             wait_until(lambda: session.status() == WAITING, "a new run")
             self.assertEqual(session.output(), PROMPTS[0] + b"\n" + PROMPTS[1] + b"\n")
-            self.assertEqual(element("run-link").get_property("value"), page_url("syote=7%0A"))
+            # The line was typed before the new run asked for it: its link
+            # says so, and replays it so.
+            self.assertEqual(element("run-link").get_property("value"), page_url("ennalta=7%0A"))
 
     def test_ctrl_c_copies_selected_text_instead(self):
         driver = Browser.get()
