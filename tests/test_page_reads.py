@@ -238,11 +238,13 @@ class ReadsInWordsTest(TableOfReads, unittest.TestCase):
     # then every later read returns at once. After 5 and the end of input
     # the stream holds eofbit alone: it is not good, yet not in its fail
     # state, so the words say that the state was not good, never
-    # "virhetila", and the row's state says which bits were set.
+    # "virhetila", and which bits were set before each read: the float
+    # read's sentry sets failbit too.
     RETURNED_AT_ONCE = {
-        "a letter for the int": ([b"a\n"], "fail", "failbit"),
-        "5 and the end of input": ([b"5\x04", b"\x04"], "eof", "eofbit"),
-        "Ctrl-D at the first prompt": ([b"\x04"], "fail eof", "failbit eofbit"),
+        "a letter for the int": ([b"a\n"], "fail", ["failbit"] * 4),
+        "5 and the end of input": ([b"5\x04", b"\x04"], "eof",
+                                   ["eofbit"] + ["failbit eofbit"] * 3),
+        "Ctrl-D at the first prompt": ([b"\x04"], "fail eof", ["failbit eofbit"] * 4),
     }
 
     def test_the_reads_after_a_stream_that_is_not_good_say_that_they_returned_at_once(self):
@@ -255,8 +257,8 @@ class ReadsInWordsTest(TableOfReads, unittest.TestCase):
                 self.assertNotIn("palasi heti", " ".join(row_texts(1)))
                 for index in range(2, read_count() + 1):
                     said = row_texts(index)[1]
-                    self.assertIn("palasi heti, koska tila ei ollut good", said, f"read {index}")
-                    self.assertEqual(row_texts(index)[5], bits, f"read {index}")
+                    self.assertIn(f"palasi heti, koska tila ei ollut good ({bits[index - 2]})",
+                                  said, f"read {index}")
                     # The fail state is failbit, which eofbit alone is not.
                     self.assertNotIn("virhetila", said, f"read {index}")
         # The page's own text says why, beside the table.

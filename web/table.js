@@ -180,8 +180,14 @@
     if (!read.begun) {
       // The state before it, which it left as it was, may be eofbit alone
       // (a number that ended at the end of input): not good, yet no fail
-      // state. Its bits are in the row's state column.
-      cell(row, "taken", "ei mitään – palasi heti, koska tila ei ollut good");
+      // state. The words name the bits of the state before it, the last
+      // read's; its own, after it, may have failbit too.
+      var before = this.list[read.index - 1];
+      var names = before ? stateWords(before.state).map(function (bit) {
+        return STATE_NAMES[bit];
+      }) : [];
+      cell(row, "taken", "ei mitään – palasi heti, koska tila ei ollut good" +
+        (names.length > 0 ? " (" + names.join(" ") + ")" : ""));
     } else if (takenLength === 0) {
       cell(row, "taken", "ei mitään");
     } else {
