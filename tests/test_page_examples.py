@@ -178,6 +178,25 @@ class ExamplesAndLinksTest(unittest.TestCase):
                 self.assertEqual(settled(), by_keys)
                 self.assertEqual(element("run-link").get_property("value"), link)
 
+    def test_a_link_keeps_every_byte_it_carries(self):
+        # A carriage return before a Ctrl-D reaches the program, and the
+        # run's own link carries it again; a last part of 60,000
+        # characters with no line end stays in the line, with no error;
+        # and a link's text left in the line is gone when the next link
+        # opens.
+        open_link("syote=a%0D%04")
+        settled()
+        self.assertEqual(run_state()[3], "61 0d")  # never read: the int read failed at a
+        self.assertEqual(element("run-link").get_property("value"), page_url("syote=a%0D%04"))
+        open_link("syote=" + "x" * 60000)
+        wait_for_status(re.escape(WAITING), "the first prompt's wait")
+        wait_until(lambda: len(element("line").get_property("value")) == 60000, "the line")
+        self.assertEqual(Browser.problems(), [])
+        Browser.get().execute_script("location.hash = arguments[0];", "syote=5%0A")
+        wait_until(lambda: run_state()[1] == list(PROMPTS[0] + b"\n" + PROMPTS[1] + b"\n"),
+                   "the next link's run")
+        self.assertEqual(element("line").get_property("value"), "")
+
     def test_a_broken_link_is_a_line_and_the_program_runs(self):
         # What the line says of each: a value that is not UTF-8, after the
         # name as typed, a name the page does not know, an empty part where
@@ -193,7 +212,9 @@ class ExamplesAndLinksTest(unittest.TestCase):
                 ("syote=5%0A&&kirjasto=libc++", "siinä on kaksi &\u2011merkkiä peräkkäin."),
                 ("&syote=5%0A",
                  "siinä on tyhjä kohta (&\u2011merkki heti #\u2011merkin jälkeen)."),
-                ("syote=" + "x" * 70000, "se on yli 64 KiB pitkä.")):
+                ("syote=" + "x" * 70000, "se on yli 64 KiB pitkä."),
+                ("kirjasto=libc++&syote=5%0A&kirjasto=libc++",
+                 "siinä on kaksi kohtaa ”kirjasto”.")):
             with self.subTest(fragment=fragment[:20]):
                 open_link(fragment)
                 wait_for_status(re.escape(WAITING), "the first prompt's wait")
@@ -219,3 +240,38 @@ class ExamplesAndLinksTest(unittest.TestCase):
 
 if __name__ == "__main__":
     run_tests()
+
+
+class OneRunAtATimeTest(unittest.TestCase):
+    """A run that another replaces ends there, and the run that replaces
+    it types everything that it had to type."""
+
+    def test_a_replaced_run_ends_and_the_next_types_all_of_it(self):
+        driver = Browser.get()
+        with opened_session(self):
+            # A run busy with lines typed ahead of its reads, replaced by an
+            # example: it reads on no more, and the example's run is as it
+            # is alone.
+            driver.execute_script("""
+                window.kyselyPage.enter(Array.from(new TextEncoder().encode(
+                    "\\n".repeat(20000) + "1\\n2.5\\nq\\n")));
+                window.replacedRun = window.kysely.run();
+                document.querySelector("#examples li:nth-child(1) button").click();""")
+            replaced = settled()
+            self.assertTrue(driver.execute_script("return window.replacedRun.over;"))
+            read = driver.execute_script("return window.replacedRun.delivered.length;")
+            time.sleep(BrowserSession.wait_pause)
+            self.assertEqual(driver.execute_script(
+                "return window.replacedRun.delivered.length;"), read)
+            Browser.click("#examples li:nth-child(1) button")
+            self.assertEqual(settled(), replaced)
+            # A library chosen before an example's replay has typed
+            # anything: the new run types all of it.
+            driver.execute_script("""
+                document.querySelector("#examples li:nth-child(1) button").click();
+                var choice = document.getElementById("library");
+                choice.value = "libc++";
+                choice.dispatchEvent(new Event("change", { bubbles: true }));""")
+            with_libcxx = settled()
+            self.assertEqual(with_libcxx[1], replaced[1])
+            self.assertIn("kirjasto=libc++", element("run-link").get_property("value"))

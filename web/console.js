@@ -110,12 +110,13 @@
   }
 
   // Ctrl-D: the end of input at the start of a line; elsewhere the line so
-  // far, without "\n", and the cursor stays after it.
-  function endOfLineOrInput() {
+  // far, without "\n", and the cursor stays after it. A replay gives the
+  // line's text itself.
+  function endOfLineOrInput(given) {
     if (!kysely.running()) {
       return;
     }
-    var text = field.value;
+    var text = typeof given === "string" ? given : field.value;
     field.value = "";
     kysely.typed(kysely.run(), text + "\x04", !kysely.waitsNow());
     if (text === "") {
@@ -126,12 +127,13 @@
   }
 
   // Ctrl-C: the run stops where it is, and the terminal's "^C" shows it.
-  function stop() {
+  function stop(given) {
     if (!kysely.running()) {
       return;
     }
-    kysely.typed(kysely.run(), field.value + "\x03", !kysely.waitsNow());
-    show(field.value + "^C\n");
+    var text = typeof given === "string" ? given : field.value;
+    kysely.typed(kysely.run(), text + "\x03", !kysely.waitsNow());
+    show(text + "^C\n");
     field.value = "";
     kysely.stop(kysely.run());
   }
@@ -219,8 +221,8 @@
       field.focus();
     });
   }
-  button(endInputButton, endOfLineOrInput);
-  button(stopButton, stop);
+  button(endInputButton, function () { endOfLineOrInput(); });
+  button(stopButton, function () { stop(); });
   button(runAgain, function () { kysely.clearLinkProblem(); kysely.start(); });
 
   // A tap or click on the console puts the focus in its line, unless it

@@ -451,7 +451,8 @@
   choice.addEventListener("change", function () {
     var last = kysely.run();
     kysely.clearLinkProblem();
-    kysely.replay(last ? last.typed : []);
+    // What was typed, and what a replay had still to type.
+    kysely.replay(last ? last.typed.concat(kysely.unscripted(last)) : []);
     kysely.toConsole();
   });
 

@@ -80,20 +80,38 @@
   }
 
   // A part's text as the keys that typed it: each line, each text before
-  // a Ctrl-D or a Ctrl-C, and what was left in the line.
+  // a Ctrl-D or a Ctrl-C, and what was left in the line. One pass over the
+  // text, however long a line.
   function segments(text, ahead) {
     var list = [];
-    var pattern = /([^\n\x03\x04]*)([\n\x03\x04])/g;
-    var match;
-    var end = 0;
-    while ((match = pattern.exec(text)) !== null) {
-      list.push({ text: match[1], key: match[2], ahead: ahead });
-      end = pattern.lastIndex;
+    var start = 0;
+    for (var at = 0; at < text.length; at++) {
+      var key = text[at];
+      if (key === "\n" || key === "\x03" || key === "\x04") {
+        list.push({ text: text.slice(start, at), key: key, ahead: ahead });
+        start = at + 1;
+      }
     }
-    if (end < text.length) {
-      list.push({ text: text.slice(end), key: "", ahead: ahead }); // left in the line, as typed
+    if (start < text.length) {
+      list.push({ text: text.slice(start), key: "", ahead: ahead }); // left in the line, as typed
     }
     return list;
+  }
+
+  // What a replayed run has still to type, as parts of a link: a run that
+  // replaces it types that too.
+  function unscripted(current) {
+    var parts = [];
+    current.script.forEach(function (next) {
+      var last = parts[parts.length - 1];
+      var text = next.text + next.key;
+      if (last && last.ahead === next.ahead) {
+        last.text += text;
+      } else {
+        parts.push({ text: text, ahead: next.ahead });
+      }
+    });
+    return parts;
   }
 
   // A run typed again from its parts (a link, an example, a library
@@ -141,12 +159,14 @@
         kysely.feed(current);
         queued = false;
       }
-      var field = kysely.field;
-      field.value = next.text;
+      // The text before a Ctrl-D or a Ctrl-C is handed over as it is: a
+      // text field would drop a carriage return.
       if (next.key === "\x04") {
-        kysely.endOfLineOrInput();
+        kysely.endOfLineOrInput(next.text);
       } else if (next.key === "\x03") {
-        kysely.interrupt();
+        kysely.interrupt(next.text);
+      } else {
+        kysely.field.value = next.text;
       }
     }
     if (queued) {
@@ -195,6 +215,7 @@
     var problem = null;
     var input = null;
     var chosen = kysely.DEFAULT_LIBRARY;
+    var libraryGiven = false;
     if (fragment.length > LINK_MOST) {
       problem = "se on yli 64 KiB pitkä";
     } else {
@@ -236,8 +257,11 @@
         }
         if (key === LINK_KEY || key === AHEAD_KEY) {
           input = (input || []).concat([{ text: value, ahead: key === AHEAD_KEY }]);
+        } else if (libraryGiven) {
+          problem = "siinä on kaksi kohtaa ”" + LIBRARY_KEY + "”";
         } else if (kysely.libraryKnown(value)) {
           chosen = value;
+          libraryGiven = true;
         } else {
           problem = ["siinä on tuntematon kirjasto ”" + value + "”; sivu tuntee vain kirjastot "];
           kysely.LIBRARY_VALUES.forEach(function (known, index) {
@@ -263,6 +287,7 @@
   // carries, replayed, or nothing typed.
   function startFromLink() {
     var link = linkInput();
+    kysely.field.value = ""; // a last link's text left in the line is not this one's
     kysely.chooseLibrary(link.library);
     if (link.input === null) {
       kysely.start();
@@ -342,6 +367,7 @@
   })();
 
   kysely.replay = replay; // with nothing to type, a fresh run as it is
+  kysely.unscripted = unscripted;
   kysely.typed = typed;
   kysely.showLink = showLink;
   kysely.replayWaiting = replayWaiting;

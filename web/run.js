@@ -88,7 +88,10 @@
   // after the end of the last run, and echoed when the program reads it.
   function start(firstLine) {
     if (run) {
+      // The run that this one replaces ends here, whatever it was doing:
+      // its read never returns, and nothing of it is written or drawn.
       run.reads.replaced = true;
+      run.over = true;
     }
     kysely.clearTranscript();
     kysely.clearComparison();
