@@ -235,10 +235,20 @@ class NarrowWindow:
         is width x height CSS px: the window's own frame and bars, if it
         has any, added."""
         driver = Browser.get()
+
+        def sizes():
+            return driver.execute_script("return [[window.innerWidth, window.innerHeight], "
+                                         "[window.outerWidth, window.outerHeight]];")
+
+        # A window takes its new size a moment after it is asked to
+        # (WebKit's): each size is waited for before it is measured.
         driver.set_window_size(width, height)
-        inside = driver.execute_script("return [window.innerWidth, window.innerHeight];")
+        wait_until(lambda: [width, height] in sizes(), "the window's new size")
+        inside, outside = sizes()
         if inside != [width, height]:
-            driver.set_window_size(2 * width - inside[0], 2 * height - inside[1])
+            driver.set_window_size(outside[0] + width - inside[0],
+                                   outside[1] + height - inside[1])
+            wait_until(lambda: sizes()[0] == [width, height], "the window's inside at its size")
         Browser.open("file://" + os.path.abspath(BrowserSession.page))
 
     @classmethod

@@ -136,7 +136,7 @@ class ExamplesAndLinksTest(unittest.TestCase):
         # What a link types past the program's end is said, not dropped.
         open_link("syote=a%0Ab%0A")
         settled()
-        self.assertIn("Ohjelma päättyi, ennen kuin sivu ehti antaa sille kaikki rivit. "
+        self.assertIn("Ohjelma päättyi, ennen kuin se pyysi kaikkia linkin rivejä. "
                       "Antamatta jäi:", element("link-problem").text)
         # The copy button copies it, or leaves it selected to copy by hand.
         Browser.click("#copy-link")

@@ -168,12 +168,14 @@ class LibrariesTest(unittest.TestCase):
                     self.assertIn(program + "lukisi nämä rivit toisin: se jäisi odottamaan "
                                   "lisää syötettä, ennen kuin tulostaisi lauseensa. Jos syöte "
                                   "päätettäisiin tähän (Ctrl\u2011D), lauseet olisivat:", text)
-                else:
-                    self.assertIn(program + "lukisi nämä rivit toisin, ja sen lause olisi "
-                                  "erilainen:", text)
                 # The first read that differs, as the table names it, and
                 # what it took, or stored, in each library, this run's first.
                 statement, what, values = difference
+                if facts["waited"] != "yes":
+                    # Where every read took the same bytes, a value differs.
+                    self.assertIn(program + ("tallentaisi niistä eri arvon" if what == "stored"
+                                             else "lukisi nämä rivit toisin") +
+                                  ", ja sen lause olisi erilainen:", text)
                 self.assertEqual(facts["read"], statement)
                 self.assertEqual((facts[what], facts["other-" + what]),
                                  (hex_bytes(for_library(values, *default)),

@@ -14,7 +14,7 @@ import unittest
 
 from browser import ENDED, WAITING, Browser
 from page import NarrowWindow, element, opened_session, page_url, unpack, wait_until
-from program import run_tests
+from program import PROMPTS, run_tests
 
 
 def setUpModule():
@@ -219,6 +219,28 @@ class KeysAtTheConsoleTest(unittest.TestCase):
             Browser.open(page_url())
             wait_until(lambda: element("status").text == WAITING, "the first wait")
             self.assertEqual(focused(), "line")
+
+    def test_a_columns_name_leads_to_its_explanation_and_the_run_goes_on(self):
+        driver = Browser.get()
+        for link in ("#reads thead a[href='#explained-left']", "#to-explanations a"):
+            with self.subTest(link), opened_session(self) as session:
+                session.type(b"5\n")
+                session.expect(session.shown(PROMPTS[1]))
+                before = driver.execute_script(
+                    "return [window.kyselyPage.runs, location.href, window.kyselyPage.output];")
+                target = driver.execute_script(
+                    "return document.querySelector(arguments[0]).getAttribute('href').slice(1);",
+                    link)
+                Browser.click(link)
+                wait_until(lambda: driver.execute_script("""
+                    var rect = document.getElementById(arguments[0]).getBoundingClientRect();
+                    return rect.bottom > 0 && rect.top < window.innerHeight;""", target),
+                    "the explanation in view")
+                self.assertEqual(driver.execute_script(
+                    "return [window.kyselyPage.runs, location.href, window.kyselyPage.output];"),
+                    before)
+                self.assertFalse(element("link-problem").is_displayed())
+                self.assertEqual(session.status(), WAITING)
 
     def test_shift_tab_leaves_the_line_and_its_description_says_how(self):
         driver = Browser.get()

@@ -341,7 +341,10 @@
     said(heading, ["Vertailu: ohjelma, joka lukee syötteen ", nameOf(theirs, theirs.withName)]);
     content.appendChild(heading);
     if (!result.waited) {
-      said(heading, [", lukisi nämä rivit toisin, ja sen lause olisi erilainen:"]);
+      // Where every read took the same bytes, only a value differs.
+      said(heading, [difference && difference.what !== "taken"
+        ? ", tallentaisi niistä eri arvon, ja sen lause olisi erilainen:"
+        : ", lukisi nämä rivit toisin, ja sen lause olisi erilainen:"]);
       content.appendChild(bothSentences(mine, sentence, theirs, result.sentence));
     } else {
       said(heading, [", lukisi nämä rivit toisin: se jäisi odottamaan lisää syötettä, ennen " +

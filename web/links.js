@@ -180,7 +180,7 @@
     if (current.script.length > 0) {
       var rest = current.script.map(function (next) { return next.text + next.key; }).join("");
       current.script = [];
-      linkProblem.textContent = "Ohjelma päättyi, ennen kuin sivu ehti antaa sille kaikki rivit. " +
+      linkProblem.textContent = "Ohjelma päättyi, ennen kuin se pyysi kaikkia linkin rivejä. " +
         "Antamatta jäi: ";
       linkProblem.appendChild(kysely.bytesElement(Array.from(encoder.encode(rest))));
       linkProblem.hidden = false;
@@ -209,7 +209,7 @@
     var fragment = location.hash.replace(/^#/, "");
     clearLinkProblem();
     var link = { input: null, library: kysely.DEFAULT_LIBRARY };
-    if (fragment === "") {
+    if (fragment === "" || placeOnPage(fragment)) {
       return link;
     }
     var problem = null;
@@ -296,7 +296,33 @@
     }
   }
 
+  // A fragment that names a part of the page (a column's explanation) is
+  // a place to go to, not a run's link.
+  function placeOnPage(fragment) {
+    return fragment !== "" && /^[a-z-]+$/.test(fragment) && document.getElementById(fragment) !== null;
+  }
+
+  // Links inside the page move within it and leave the address as it is,
+  // so that the run goes on: the address's fragment is the run's link.
+  document.addEventListener("click", function (event) {
+    var link = event.target.closest ? event.target.closest("a[href^='#']") : null;
+    var fragment = link ? link.getAttribute("href").slice(1) : "";
+    if (!placeOnPage(fragment)) {
+      return;
+    }
+    event.preventDefault();
+    var target = document.getElementById(fragment);
+    target.scrollIntoView({ block: "start" });
+    if (!target.hasAttribute("tabindex")) {
+      target.setAttribute("tabindex", "-1"); // the keyboard reads on from there
+    }
+    target.focus({ preventScroll: true });
+  });
+
   window.addEventListener("hashchange", function () {
+    if (placeOnPage(location.hash.replace(/^#/, ""))) {
+      return;
+    }
     if (kysely.running()) {
       kysely.finish(kysely.run(), kysely.STATUS.stopped);
     }

@@ -74,7 +74,7 @@ foreach(statement IN LISTS statements)
         string(REGEX REPLACE ";$" "" name "${name}")
         # Its row in the table, numbered as the strip numbers its bytes.
         string(APPEND read_rows "<tr><th scope=\"row\"><span class=\"byte\">"
-            "${number}</span> <code>${name}</code></th>")
+            "${number}</span>&nbsp;<code>${name}</code></th>")
         foreach(column "skipped;Ohitti tyhjämerkit" "taken;Otti tavut" "left;Katsoi ja jätti"
                 "stored;Tallensi muuttujaan" "waited;Odotti syötettä"
                 "state;Tila lukemisen jälkeen")

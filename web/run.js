@@ -28,7 +28,7 @@
   };
   function notLoaded(script) {
     return "Ohjelma ei latautunut: tiedosto " + script + " puuttuu tai on rikki. " +
-      "Pura verkkosivupaketti uudelleen ja avaa sivu sitten.";
+      "Pura verkkosivupaketti uudelleen ja avaa sivu sitten uudelleen.";
   }
   function ended(status) {
     return "Ohjelma päättyi (paluuarvo " + status + ").";
@@ -138,7 +138,7 @@
     // its create function returns the instance itself, ready to run.
     var loading = kysely.loadLibrary(current.library);
     loading.catch(function (error) {
-      finish(current, notLoaded(kysely.libraryScript(current.library)));
+      finish(current, notLoaded(kysely.libraryScript(current.library)), false);
     });
     loading.then(function (create) {
       return create({
@@ -184,14 +184,18 @@
     });
   }
 
-  function finish(current, text) {
+  // again: whether a new run can be started (not where the program did
+  // not load), as the line above the console's field then says.
+  function finish(current, text, again) {
     if (current.over) {
       return;
     }
     kysely.show(current.decoder.decode()); // a letter cut short, as U+FFFD
     current.over = true;
     current.reads.markWaiting(false);
-    kysely.showHint(AGAIN);
+    if (again !== false) {
+      kysely.showHint(AGAIN);
+    }
     setStatus(text);
     kysely.setButtons();
     kysely.replayEnded(current);

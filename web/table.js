@@ -199,7 +199,11 @@
     } else if (read.looked < 0) {
       cell(row, "left", "syötteen loppu");
     } else {
-      cell(row, "left", bytesElement([read.looked]),
+      // One byte, always in its box, so that a full stop is not lost.
+      var looked = document.createElement("span");
+      looked.className = "byte";
+      looked.textContent = shownByte(read.looked);
+      cell(row, "left", looked,
         this.lettersNote(read.start + read.taken.length, 1));
     }
     if (!read.entry.formatted) {
@@ -213,6 +217,10 @@
       // conversion, which stores 0 itself.)
       cell(row, "stored", bytesElement(stored),
         "(alkuarvo: syöte loppui ennen vastausta, eikä lukeminen tallentanut mitään)");
+    } else if (stored && takenLength === 0 && bits.indexOf("fail") >= 0) {
+      // A number read that found no number: the conversion failed and
+      // stored 0 itself.
+      cell(row, "stored", bytesElement(stored), "(lukeminen epäonnistui ja tallensi nollan)");
     } else if (stored) {
       cell(row, "stored", bytesElement(stored));
     } else if (this.interrupted) {
@@ -389,7 +397,7 @@
       legend.appendChild(document.createTextNode(" "));
     });
     legend.appendChild(document.createTextNode("Katkoviivalla reunustettu tavu on " +
-      "ohitettu tyhjämerkki; tavu, jonka alla on –, on vielä lukematta."));
+      "ohitettu tyhjämerkki; tavu, jonka alla on –, on lukematta."));
   })();
 
   kysely.clearTable = clear;
