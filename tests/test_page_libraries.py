@@ -188,7 +188,7 @@ class LibrariesTest(unittest.TestCase):
                 each = [re.escape(names()[default[0]] + ", tämä ajo: " +
                                   shown(for_library(values, *default))),
                         re.escape(names()[other[0]] + ": " + shown(for_library(values, *other)))]
-                self.assertRegex(text, same_bytes + r"Ensimmäinen ero on lukemisessa \d+ " +
+                self.assertRegex(text, same_bytes + r"Ensimmäinen ero on lukemisessa \d+\s" +
                                  re.escape(statement + ", " + self.DIFFERENCE[what]) + r"\s*" +
                                  r"\s*".join(each))
 
