@@ -241,14 +241,29 @@ class NarrowWindow:
                                          "[window.outerWidth, window.outerHeight]];")
 
         # A window takes its new size a moment after it is asked to
-        # (WebKit's): each size is waited for before it is measured.
-        driver.set_window_size(width, height)
-        wait_until(lambda: [width, height] in sizes(), "the window's new size")
-        inside, outside = sizes()
+        # (WebKit's), and may keep a smallest size of its own (Chromium's):
+        # each size is measured once it has changed and stays.
+        def resize(outer_width, outer_height):
+            before = sizes()
+            driver.set_window_size(outer_width, outer_height)
+            wait_until(lambda: sizes() != before or [outer_width, outer_height] in before,
+                       "the window's new size")
+            steady = [sizes()]
+
+            def stays():
+                time.sleep(0.1)
+                steady.append(sizes())
+                return steady[-1] == steady[-2]
+            wait_until(stays, "the window's size to stay")
+            return steady[-1]
+
+        # Where the inside is short of the size, the window is made larger by
+        # the difference, from the size asked for (Chromium's outside may
+        # be wider than asked, its inside as asked).
+        inside, outside = resize(width, height)
         if inside != [width, height]:
-            driver.set_window_size(outside[0] + width - inside[0],
-                                   outside[1] + height - inside[1])
-            wait_until(lambda: sizes()[0] == [width, height], "the window's inside at its size")
+            resize(width if inside[0] == width else outside[0] + width - inside[0],
+                   height if inside[1] == height else outside[1] + height - inside[1])
         Browser.open("file://" + os.path.abspath(BrowserSession.page))
 
     @classmethod

@@ -102,6 +102,10 @@ class LibrariesTest(unittest.TestCase):
                                  "libc++": ("5", "inf", b"?")},
                  ("std::cin >> float_answer", "stored", {"libstdc++": b"3.40282e+38",
                                                          "libc++": b"inf"})),
+        "1e-50": (["5", "1e-50", "z"], {"libstdc++": ("5", "0", b"z"),
+                                        "libc++": ("5", "0", b"?")},
+                  ("std::cin >> float_answer", "state", {"libstdc++": "kunnossa (good)",
+                                                         "libc++": "failbit"})),
         "3.14": (["5", "3.14", "x"], ("5", "3.14", b"x"), None),
         "x for the integer": (["x"], ("0", "0", b"?"), None),
         # The end of input, as this run had it, is no wait for the other.
@@ -118,6 +122,7 @@ class LibrariesTest(unittest.TestCase):
     DIFFERENCE = {
         "taken": "joka ottaa kirjastosta riippuen eri tavut:",
         "stored": "joka tallentaa muuttujaan kirjastosta riippuen eri arvon:",
+        "state": "jonka jälkeen syötevirran tila on kirjastosta riippuen eri:",
     }
 
     def type_lines(self, session, lines):
@@ -173,21 +178,28 @@ class LibrariesTest(unittest.TestCase):
                 statement, what, values = difference
                 if facts["waited"] != "yes":
                     # Where every read took the same bytes, a value differs.
-                    self.assertIn(program + ("tallentaisi niistä eri arvon" if what == "stored"
+                    self.assertIn(program + ("ottaisi samat tavut mutta tallentaisi muuttujaan "
+                                             "eri arvon" if what == "stored"
                                              else "lukisi nämä rivit toisin") +
                                   ", ja sen lause olisi erilainen:", text)
                 self.assertEqual(facts["read"], statement)
+                # A state in words, as the table's column says it; bytes
+                # as the data attributes and the note give them.
+                given, said_as = ((str, str) if what == "state" else (hex_bytes, shown))
                 self.assertEqual((facts[what], facts["other-" + what]),
-                                 (hex_bytes(for_library(values, *default)),
-                                  hex_bytes(for_library(values, *other))))
+                                 (given(for_library(values, *default)),
+                                  given(for_library(values, *other))))
                 # Where every read took the same bytes, the note says so first.
-                same_bytes = ""
-                if what == "stored":
-                    same_bytes = r"Kumpikin ohjelma ottaa lukemisissaan samat tavut\. "
+                same_bytes = {
+                    "taken": "",
+                    "stored": r"Kumpikin ohjelma ottaa lukemisissaan samat tavut\. ",
+                    "state": r"Kumpikin ohjelma ottaa lukemisissaan samat tavut ja tallentaa "
+                             r"samat arvot\. "}[what]
+                if what != "taken":
                     self.assertNotIn(self.DIFFERENCE["taken"], text)
                 each = [re.escape(names()[default[0]] + ", tämä ajo: " +
-                                  shown(for_library(values, *default))),
-                        re.escape(names()[other[0]] + ": " + shown(for_library(values, *other)))]
+                                  said_as(for_library(values, *default))),
+                        re.escape(names()[other[0]] + ": " + said_as(for_library(values, *other)))]
                 self.assertRegex(text, same_bytes + r"Ensimmäinen ero on lukemisessa \d+\s" +
                                  re.escape(statement + ", " + self.DIFFERENCE[what]) + r"\s*" +
                                  r"\s*".join(each))

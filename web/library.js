@@ -189,7 +189,8 @@
       var stored = read.entry.formatted && reads.stored
         ? reads.stored[read.entry.variable] : undefined;
       return { entry: read.entry, taken: taken, skipped: kysely.skippedCount(read),
-               stored: stored === undefined ? null : Uint8Array.from(stored) };
+               stored: stored === undefined ? null : Uint8Array.from(stored),
+               state: read.ended ? read.state : null };
     });
   }
 
@@ -211,8 +212,9 @@
   // bytes of each (of those taken, what the table's column "Otti tavut"
   // shows, unless only the white space skipped differs), or null.
   function firstDifference(mine, theirs) {
-    var index;
-    for (index = 0; index < mine.length; index++) {
+    // Read by read: the bytes taken, then the state after it, then, once
+    // the sentences are written, the value stored.
+    for (var index = 0; index < mine.length; index++) {
       var one = mine[index];
       var two = theirs[index];
       if (!sameBytes(one.taken, two.taken)) {
@@ -222,15 +224,24 @@
           ? { index: index, what: "taken", mine: one.taken, theirs: two.taken }
           : { index: index, what: "taken", mine: rest, theirs: otherRest };
       }
-    }
-    for (index = 0; index < mine.length; index++) {
-      var stored = mine[index].stored;
-      var otherStored = theirs[index].stored;
-      if (stored && otherStored && !sameBytes(stored, otherStored)) {
-        return { index: index, what: "stored", mine: stored, theirs: otherStored };
+      // The same bytes, and another state after them (1e-50: libc++ sets
+      // failbit where libstdc++ stores the 0 that it rounds to).
+      if (one.state !== null && two.state !== null && one.state !== two.state) {
+        return { index: index, what: "state", mine: one.state, theirs: two.state };
+      }
+      if (one.stored && two.stored && !sameBytes(one.stored, two.stored)) {
+        return { index: index, what: "stored", mine: one.stored, theirs: two.stored };
       }
     }
     return null;
+  }
+
+  // A state as the table's column "Tila lukemisen jälkeen" says it.
+  function stateText(state) {
+    var bits = [[4, "failbit"], [2, "eofbit"], [1, "badbit"]].filter(function (bit) {
+      return state & bit[0];
+    }).map(function (bit) { return bit[1]; });
+    return bits.length ? bits.join(" ") : "kunnossa (good)";
   }
 
   // Bytes in two hex digits each, as the table's data attributes give
@@ -243,7 +254,7 @@
 
   var ATTRIBUTES = ["data-library", "data-same", "data-waited", "data-sentence",
     "data-other-sentence", "data-read", "data-taken", "data-other-taken", "data-stored",
-    "data-other-stored"];
+    "data-other-stored", "data-state", "data-other-state"];
 
   function clearReport() {
     report.hidden = true;
@@ -310,6 +321,17 @@
     if (difference.what === "taken") {
       said(paragraph, ["Ensimmäinen ero on lukemisessa ", readName(difference.index),
         ", joka ottaa kirjastosta riippuen eri tavut:"]);
+    } else if (difference.what === "state") {
+      said(paragraph, ["Kumpikin ohjelma ottaa lukemisissaan samat tavut ja tallentaa samat " +
+        "arvot. Ensimmäinen ero on lukemisessa ", readName(difference.index), ", jonka jälkeen " +
+        "syötevirran tila on kirjastosta riippuen eri:"]);
+      var states = document.createElement("ul");
+      [[mine, difference.mine, ", tämä ajo"], [theirs, difference.theirs, ""]].forEach(
+        function (each) {
+          states.appendChild(said(document.createElement("li"),
+            [nameOf(each[0]), each[2] + ": " + stateText(each[1])]));
+        });
+      return said(document.createDocumentFragment(), [paragraph, states]);
     } else {
       said(paragraph, ["Kumpikin ohjelma ottaa lukemisissaan samat tavut. Ensimmäinen ero " +
         "on lukemisessa ", readName(difference.index), ", joka tallentaa muuttujaan " +
@@ -342,8 +364,9 @@
     content.appendChild(heading);
     if (!result.waited) {
       // Where every read took the same bytes, only a value differs.
-      said(heading, [difference && difference.what !== "taken"
-        ? ", tallentaisi niistä eri arvon, ja sen lause olisi erilainen:"
+      said(heading, [difference && difference.what === "stored"
+        ? ", ottaisi samat tavut mutta tallentaisi muuttujaan eri arvon, ja sen lause olisi " +
+          "erilainen:"
         : ", lukisi nämä rivit toisin, ja sen lause olisi erilainen:"]);
       content.appendChild(bothSentences(mine, sentence, theirs, result.sentence));
     } else {
@@ -383,8 +406,9 @@
     var difference = made.difference;
     if (difference) {
       report.setAttribute("data-read", kysely.READS[difference.index].read.replace(/;$/, ""));
-      report.setAttribute("data-" + difference.what, hexOf(difference.mine));
-      report.setAttribute("data-other-" + difference.what, hexOf(difference.theirs));
+      var shown = difference.what === "state" ? stateText : hexOf;
+      report.setAttribute("data-" + difference.what, shown(difference.mine));
+      report.setAttribute("data-other-" + difference.what, shown(difference.theirs));
     }
     var content = document.createDocumentFragment();
     while (holder.firstChild) {

@@ -335,7 +335,7 @@
     var byHand = function () {
       runLink.focus();
       runLink.select();
-      copyResult.textContent = "Selain ei sallinut kopiointia: linkki on nyt valittuna, " +
+      copyResult.textContent = "Selain ei sallinut kopiointia. Linkki on nyt valittuna: " +
         "kopioi se itse (Ctrl‑C).";
     };
     if (navigator.clipboard && navigator.clipboard.writeText) {

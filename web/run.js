@@ -28,7 +28,7 @@
   };
   function notLoaded(script) {
     return "Ohjelma ei latautunut: tiedosto " + script + " puuttuu tai on rikki. " +
-      "Pura verkkosivupaketti uudelleen ja avaa sivu sitten uudelleen.";
+      "Pura verkkosivupaketti uudestaan ja avaa sivu sen jälkeen uudelleen.";
   }
   function ended(status) {
     return "Ohjelma päättyi (paluuarvo " + status + ").";
