@@ -35,7 +35,8 @@ def comparison():
     report = element("other-library")
     return ({name: report.get_attribute("data-" + name)
              for name in ("library", "same", "waited", "sentence", "other-sentence", "read",
-                         "taken", "other-taken", "stored", "other-stored")},
+                         "taken", "other-taken", "stored", "other-stored", "state",
+                         "other-state")},
             report.get_property("textContent") and report.text)
 
 
