@@ -123,7 +123,6 @@ class LibrariesTest(unittest.TestCase):
     DIFFERENCE = {
         "taken": "joka ottaa kirjastosta riippuen eri tavut:",
         "stored": "joka tallentaa muuttujaan kirjastosta riippuen eri arvon:",
-        "state": "jonka jälkeen syötevirran tila on kirjastosta riippuen eri:",
     }
 
     def type_lines(self, session, lines):
@@ -194,16 +193,24 @@ class LibrariesTest(unittest.TestCase):
                 same_bytes = {
                     "taken": "",
                     "stored": r"Kumpikin ohjelma ottaa lukemisissaan samat tavut\. ",
-                    "state": r"Kumpikin ohjelma ottaa lukemisissaan samat tavut ja tallentaa "
-                             r"samat arvot\. "}[what]
+                    "state": ""}[what]
                 if what != "taken":
                     self.assertNotIn(self.DIFFERENCE["taken"], text)
+                if what == "state":
+                    self.assertNotIn("Ensimmäinen ero", text)
                 each = [re.escape(names()[default[0]] + ", tämä ajo: " +
                                   said_as(for_library(values, *default))),
                         re.escape(names()[other[0]] + ": " + said_as(for_library(values, *other)))]
-                self.assertRegex(text, same_bytes + r"Ensimmäinen ero on lukemisessa \d+\s" +
-                                 re.escape(statement + ", " + self.DIFFERENCE[what]) + r"\s*" +
-                                 r"\s*".join(each))
+                if what == "state":
+                    # The read named, since a later one may take other bytes.
+                    self.assertRegex(text, r"Lukemisessa \d+\s" + re.escape(
+                        statement + " kumpikin ohjelma ottaa samat tavut ja tallentaa saman "
+                        "arvon, mutta syötevirran tila sen jälkeen riippuu kirjastosta:") +
+                        r"\s*" + r"\s*".join(each))
+                else:
+                    self.assertRegex(text, same_bytes + r"Ensimmäinen ero on lukemisessa \d+\s" +
+                                     re.escape(statement + ", " + self.DIFFERENCE[what]) +
+                                     r"\s*" + r"\s*".join(each))
 
     def test_choosing_libcxx_starts_a_fresh_run_and_the_link_carries_it(self):
         # The fresh run is given what the last one was typed.

@@ -227,7 +227,9 @@
       // The same bytes, and another state after them (1e-50: libc++ sets
       // failbit where libstdc++ stores the 0 that it rounds to).
       if (one.state !== null && two.state !== null && one.state !== two.state) {
-        return { index: index, what: "state", mine: one.state, theirs: two.state };
+        return { index: index, what: "state", mine: one.state, theirs: two.state,
+                 sameStored: one.stored !== null && two.stored !== null &&
+                   sameBytes(one.stored, two.stored) };
       }
       if (one.stored && two.stored && !sameBytes(one.stored, two.stored)) {
         return { index: index, what: "stored", mine: one.stored, theirs: two.stored };
@@ -322,9 +324,11 @@
       said(paragraph, ["Ensimmäinen ero on lukemisessa ", readName(difference.index),
         ", joka ottaa kirjastosta riippuen eri tavut:"]);
     } else if (difference.what === "state") {
-      said(paragraph, ["Kumpikin ohjelma ottaa lukemisissaan samat tavut ja tallentaa samat " +
-        "arvot. Ensimmäinen ero on lukemisessa ", readName(difference.index), ", jonka jälkeen " +
-        "syötevirran tila on kirjastosta riippuen eri:"]);
+      // The read itself is named: a later read may take other bytes,
+      // since it starts from another state.
+      said(paragraph, ["Lukemisessa ", readName(difference.index), " kumpikin ohjelma ottaa " +
+        "samat tavut" + (difference.sameStored ? " ja tallentaa saman arvon" : "") +
+        ", mutta syötevirran tila sen jälkeen riippuu kirjastosta:"]);
       var states = document.createElement("ul");
       [[mine, difference.mine, ", tämä ajo"], [theirs, difference.theirs, ""]].forEach(
         function (each) {

@@ -217,10 +217,11 @@
       // conversion, which stores 0 itself.)
       cell(row, "stored", bytesElement(stored),
         "(alkuarvo: syöte loppui ennen vastausta, eikä lukeminen tallentanut mitään)");
-    } else if (stored && takenLength === 0 && bits.indexOf("fail") >= 0) {
-      // A number read that found no number: the conversion failed and
-      // stored 0 itself.
-      cell(row, "stored", bytesElement(stored), "(lukeminen epäonnistui ja tallensi nollan)");
+    } else if (stored && bits.indexOf("fail") >= 0) {
+      // A failed conversion stores a value itself: 0 where there was no
+      // number, a limit or infinity where it was out of range.
+      cell(row, "stored", bytesElement(stored), stored.length === 1 && stored[0] === 0x30
+        ? "(lukeminen epäonnistui ja tallensi nollan)" : "(lukeminen epäonnistui)");
     } else if (stored) {
       cell(row, "stored", bytesElement(stored));
     } else if (this.interrupted) {
