@@ -259,8 +259,9 @@ class WebPageTest(unittest.TestCase):
             # own text (the code's text is the file's, as above).
             self.assertEqual(
                 element("source-note").text,
-                "Himmennetyt rivit eivät kuulu dialogiin: ne liittyvät ilmoitukseen, jonka "
-                "ohjelma antaa lopuksi, jos sen tulostus ei mennyt perille.")
+                "Himmennetyt rivit eivät kuulu ohjelman dialogiin eli sen kehotuksiin, "
+                "lukemisiin ja lauseeseen: ne liittyvät ilmoitukseen, jonka ohjelma antaa "
+                "lopuksi, jos sen tulostus ei mennyt perille.")
             # The note is the element's data-note, shown before it (Gecko
             # gives the ::before's content as "attr(data-note)").
             runs = Browser.get().execute_script("""

@@ -153,6 +153,16 @@ class TranslationTest(unittest.TestCase):
                                      f"{path} is not what po4a makes of po/fi.po: "
                                      f"run po4a {CONFIG} and commit the result")
 
+    def test_commands_are_the_englishs(self):
+        # A command or a path that the reader types is the same in both
+        # READMEs: every code span of the Finnish one with a backslash or
+        # a slash in it stands in the English one too (a PO file's escape
+        # written twice would show as two backslashes).
+        def spans(path):
+            return {span for span in re.findall(r"`([^`\n]+)`", read(path))
+                    if "\\" in span or "/" in span}
+        self.assertEqual(sorted(spans("README.fi.md") - spans("README.md")), [])
+
     def test_finnish_manual_page_breaks_no_word(self):
         page = read("man/fi/kysely.1")
         # In roff, \- is a minus sign, which Debian's man renders as the
