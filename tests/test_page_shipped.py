@@ -16,6 +16,8 @@ environment, it reads its own.
 
 import os
 import re
+import shutil
+import tempfile
 import time
 import unittest
 
@@ -277,6 +279,27 @@ class WebPageTest(unittest.TestCase):
                     self.assertIn(shown, (f'"{note}"', "attr(data-note)"), text)
                 else:
                     self.assertEqual([note, shown], [None, "none"], text)
+
+    def test_a_page_whose_program_did_not_load_says_so_and_offers_no_new_run(self):
+        # The unpacked folder without kysely.js: the page says which file,
+        # and neither the button nor the line above the console's field
+        # offers a run that could not start either.
+        folder = tempfile.TemporaryDirectory()
+        self.addCleanup(folder.cleanup)
+        unpacked = os.path.dirname(os.path.abspath(BrowserSession.page))
+        for entry in os.listdir(unpacked):
+            if entry != "kysely.js":
+                shutil.copy(os.path.join(unpacked, entry), folder.name)
+        Browser.open("about:blank")
+        Browser.open("file://" + os.path.join(folder.name, "index.html"))
+        wait_until(lambda: element("status").text.startswith("Ohjelma ei latautunut"),
+                   "the status of a program that did not load")
+        self.assertEqual(element("status").text,
+                         "Ohjelma ei latautunut: tiedosto kysely.js puuttuu tai on rikki. Pura "
+                         "verkkosivupaketti uudelleen ja avaa sivu sitten uudestaan.")
+        self.assertFalse(element("run-again").is_displayed())
+        self.assertFalse(element("waiting-read").is_displayed())
+        Browser.open("about:blank")
 
     def test_content_security_policy_holds(self):
         # What the policy forbids, tried: an inline script, and an image

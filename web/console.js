@@ -83,7 +83,8 @@
   function setButtons() {
     var running = kysely.running();
     endInputButton.hidden = stopButton.hidden = !running;
-    runAgain.hidden = running;
+    // Where the program did not load, running it again would not either.
+    runAgain.hidden = running || kysely.run().cannotRunAgain;
   }
 
   // Enter: the line and "\n" to the program, echoed. After the end, Enter

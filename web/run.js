@@ -28,7 +28,7 @@
   };
   function notLoaded(script) {
     return "Ohjelma ei latautunut: tiedosto " + script + " puuttuu tai on rikki. " +
-      "Pura verkkosivupaketti uudestaan ja avaa sivu sen jälkeen uudelleen.";
+      "Pura verkkosivupaketti uudelleen ja avaa sivu sitten uudestaan.";
   }
   function ended(status) {
     return "Ohjelma päättyi (paluuarvo " + status + ").";
@@ -193,7 +193,8 @@
     kysely.show(current.decoder.decode()); // a letter cut short, as U+FFFD
     current.over = true;
     current.reads.markWaiting(false);
-    if (again !== false) {
+    current.cannotRunAgain = again === false;
+    if (!current.cannotRunAgain) {
       kysely.showHint(AGAIN);
     }
     setStatus(text);
