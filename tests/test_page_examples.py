@@ -138,6 +138,21 @@ class ExamplesAndLinksTest(unittest.TestCase):
         settled()
         self.assertIn("Ohjelma päättyi, ennen kuin se pyysi kaikkia linkin rivejä. "
                       "Antamatta jäi:", element("link-problem").text)
+        # The same where the lines are the last run's, given again as a
+        # library is chosen: libc++ fails at 2.5f and ends before the last
+        # Enter.
+        with opened_session(self) as session:
+            for part in (b"5\n", b"2.5f\n", b"\n"):
+                wait_for_status(re.escape(WAITING), "a wait")
+                session.type(part)
+            session.assert_ends()
+            Browser.get().execute_script("""
+                var choice = document.getElementById("library");
+                choice.value = "libc++";
+                choice.dispatchEvent(new Event("change", { bubbles: true }));""")
+            settled()
+            self.assertIn("Ohjelma päättyi, ennen kuin se pyysi kaikkia edellisen ajon rivejä. "
+                          "Antamatta jäi:", element("link-problem").text)
         # The copy button copies it, or leaves it selected to copy by hand.
         Browser.click("#copy-link")
         wait_until(lambda: element("copy-result").text != "", "the copy's result")

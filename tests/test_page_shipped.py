@@ -299,6 +299,14 @@ class WebPageTest(unittest.TestCase):
                          "verkkosivupaketti uudelleen ja avaa sivu sitten uudestaan.")
         self.assertFalse(element("run-again").is_displayed())
         self.assertFalse(element("waiting-read").is_displayed())
+        # An example chosen there: the program asked for none of its lines,
+        # so none is said to be left.
+        Browser.click("#examples li:nth-child(1) button")
+        wait_until(lambda: Browser.get().execute_script("return window.kyselyPage.runs;") == 2,
+                   "the example's run")
+        wait_until(lambda: element("status").text.startswith("Ohjelma ei latautunut"),
+                   "the example's run not loaded")
+        self.assertFalse(element("link-problem").is_displayed())
         Browser.open("about:blank")
 
     def test_content_security_policy_holds(self):

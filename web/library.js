@@ -483,7 +483,7 @@
     var last = kysely.run();
     kysely.clearLinkProblem();
     // What was typed, and what a replay had still to type.
-    kysely.replay(last ? last.typed.concat(kysely.unscripted(last)) : []);
+    kysely.replay(last ? last.typed.concat(kysely.unscripted(last)) : [], "edellisen ajon");
     kysely.toConsole();
   });
 

@@ -117,9 +117,14 @@
   // A run typed again from its parts (a link, an example, a library
   // chosen): what was typed ahead is typed at once, the rest a segment at
   // each of the program's waits.
-  function replay(parts) {
+  // from: what the parts are, as the page says it where the program ends
+  // before it has asked for all of them: a link's ("linkin", the
+  // default), an example's ("esimerkin"), the last run's ("edellisen
+  // ajon", a library chosen).
+  function replay(parts, from) {
     kysely.start();
     var current = kysely.run();
+    current.replayed = from || "linkin";
     current.script = [].concat.apply([], parts.map(function (part) {
       return segments(part.text, part.ahead);
     }));
@@ -177,11 +182,14 @@
 
   // A link that typed on past the program's end: what it did not type.
   function replayEnded(current) {
+    if (current.cannotRunAgain) {
+      current.script = []; // the program never ran: it asked for nothing
+    }
     if (current.script.length > 0) {
       var rest = current.script.map(function (next) { return next.text + next.key; }).join("");
       current.script = [];
-      linkProblem.textContent = "Ohjelma päättyi, ennen kuin se pyysi kaikkia linkin rivejä. " +
-        "Antamatta jäi: ";
+      linkProblem.textContent = "Ohjelma päättyi, ennen kuin se pyysi kaikkia " +
+        current.replayed + " rivejä. Antamatta jäi: ";
       linkProblem.appendChild(kysely.bytesElement(Array.from(encoder.encode(rest))));
       linkProblem.hidden = false;
     }
@@ -369,7 +377,8 @@
         choose.addEventListener("click", function () {
           clearLinkProblem();
           replay([{ text: example.endOfInput ? "\x04"
-            : example.lines.map(function (line) { return line + "\n"; }).join(""), ahead: false }]);
+            : example.lines.map(function (line) { return line + "\n"; }).join(""), ahead: false }],
+            "esimerkin");
           kysely.toConsole();
         });
         item.appendChild(choose);
