@@ -29,16 +29,21 @@
   var copyResult = document.getElementById("copy-result");
   var linkProblem = document.getElementById("link-problem");
 
-  // Text typed in a run, at a read's wait or ahead of the reads: a part
-  // of its own where it was typed the other way than what came before.
-  function typed(current, text, ahead) {
-    var parts = current.typed;
+  // Text added to a link's parts: a part of its own where it was typed
+  // the other way (at a read's wait, or ahead of the reads) than what
+  // came before.
+  function appendPart(parts, text, ahead) {
     var last = parts[parts.length - 1];
     if (last && last.ahead === ahead) {
       last.text += text;
     } else {
       parts.push({ text: text, ahead: ahead });
     }
+  }
+
+  // Text typed in a run.
+  function typed(current, text, ahead) {
+    appendPart(current.typed, text, ahead);
     showLink(current);
   }
 
@@ -103,13 +108,7 @@
   function unscripted(current) {
     var parts = [];
     current.script.forEach(function (next) {
-      var last = parts[parts.length - 1];
-      var text = next.text + next.key;
-      if (last && last.ahead === next.ahead) {
-        last.text += text;
-      } else {
-        parts.push({ text: text, ahead: next.ahead });
-      }
+      appendPart(parts, next.text + next.key, next.ahead);
     });
     return parts;
   }
