@@ -238,13 +238,6 @@
     return null;
   }
 
-  // A state as the table's column "Tila lukemisen jälkeen" says it.
-  function stateText(state) {
-    var bits = [[4, "failbit"], [2, "eofbit"], [1, "badbit"]].filter(function (bit) {
-      return state & bit[0];
-    }).map(function (bit) { return bit[1]; });
-    return bits.length ? bits.join(" ") : "kunnossa (good)";
-  }
 
   // Bytes in two hex digits each, as the table's data attributes give
   // them, for the tests.
@@ -333,7 +326,7 @@
       [[mine, difference.mine, ", tämä ajo"], [theirs, difference.theirs, ""]].forEach(
         function (each) {
           states.appendChild(said(document.createElement("li"),
-            [nameOf(each[0]), each[2] + ": " + stateText(each[1])]));
+            [nameOf(each[0]), each[2] + ": " + kysely.stateText(each[1])]));
         });
       return said(document.createDocumentFragment(), [paragraph, states]);
     } else {
@@ -410,7 +403,7 @@
     var difference = made.difference;
     if (difference) {
       report.setAttribute("data-read", kysely.READS[difference.index].read.replace(/;$/, ""));
-      var shown = difference.what === "state" ? stateText : hexOf;
+      var shown = difference.what === "state" ? kysely.stateText : hexOf;
       report.setAttribute("data-" + difference.what, shown(difference.mine));
       report.setAttribute("data-other-" + difference.what, shown(difference.theirs));
     }

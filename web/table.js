@@ -148,6 +148,14 @@
       .map(function (bit) { return bit[1]; });
   }
 
+  // A state as the column "Tila lukemisen jälkeen" says it.
+  function stateText(state) {
+    var bits = stateWords(state);
+    return bits.length
+      ? bits.map(function (bit) { return STATE_NAMES[bit]; }).join(" ")
+      : "kunnossa (good)";
+  }
+
   Reads.prototype.showRead = function (read) {
     var row = readRows[read.index];
     var skipped = skippedCount(read);
@@ -236,9 +244,7 @@
     if (read.stopped) {
       cell(row, "state", "lukeminen keskeytettiin (Ctrl‑C)");
     } else {
-      cell(row, "state", bits.length
-        ? bits.map(function (bit) { return STATE_NAMES[bit]; }).join(" ")
-        : "kunnossa (good)");
+      cell(row, "state", stateText(read.state));
     }
   };
 
@@ -403,4 +409,5 @@
 
   kysely.clearTable = clear;
   kysely.showHint = showHint;
+  kysely.stateText = stateText;
 })(window.kysely = window.kysely || {});
